@@ -1,0 +1,20 @@
+/*
+ * bench_common.h - shared pieces of the benchmarks: loading the texts in
+ * bench/data, and reporting ours beside a peer with the ratio.
+ */
+#ifndef QORCH_BENCH_COMMON_H
+#define QORCH_BENCH_COMMON_H
+
+#include <string>
+#include <vector>
+
+namespace qorbench {
+
+// The bytes of bench/data/<name>; aborts with a message when it is missing.
+const std::string& dataFile(const std::string& name);
+// The English text: the two Twain books joined.
+const std::string& twain();
+
+} // namespace qorbench
+
+#endif

@@ -1,0 +1,16 @@
+# Installation: the header, both libraries, qorch.pc and the CMake package.
+include(CMakePackageConfigHelpers)
+install(TARGETS qorch qorcore EXPORT qorchTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/include/qorch.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT qorchTargets NAMESPACE qorch:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qorch)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/qorchConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/qorchConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qorch)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/qorchConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/qorchConfig.cmake ${CMAKE_BINARY_DIR}/qorchConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qorch)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/qorch.pc.in ${CMAKE_BINARY_DIR}/qorch.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/qorch.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

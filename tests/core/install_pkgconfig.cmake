@@ -1,0 +1,33 @@
+# Installs the build into a fresh prefix, builds a C program there with
+# "cc $(pkg-config --cflags --libs qorch)" and runs it.
+set(_prefix ${BUILD_DIR}/install-test)
+file(REMOVE_RECURSE ${_prefix})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_prefix}
+  RESULT_VARIABLE _rc OUTPUT_QUIET)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+foreach(_f include/qorch.h lib/pkgconfig/qorch.pc lib/cmake/qorch/qorchConfig.cmake)
+  if(NOT EXISTS ${_prefix}/${_f})
+    message(FATAL_ERROR "not installed: ${_f}")
+  endif()
+endforeach()
+set(ENV{PKG_CONFIG_PATH} ${_prefix}/lib/pkgconfig)
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs qorch OUTPUT_VARIABLE _flags
+  RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know qorch")
+endif()
+separate_arguments(_flags UNIX_COMMAND "${_flags}")
+separate_arguments(_cflags UNIX_COMMAND "${CFLAGS}")
+execute_process(COMMAND ${CC} ${_cflags} ${SOURCE} ${_flags} -o ${_prefix}/consumer
+  RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "the C program did not build against the installed prefix")
+endif()
+set(ENV{LD_LIBRARY_PATH} ${_prefix}/lib)
+execute_process(COMMAND ${_prefix}/consumer RESULT_VARIABLE _rc OUTPUT_VARIABLE _out)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "the installed C program failed: ${_out}")
+endif()
+message(STATUS "installed consumer: ${_out}")

@@ -1,0 +1,169 @@
+/*
+ * program.h - the compiled-pattern object and its program format: the one
+ * definition shared by the compiler, the match driver, the matcher and the
+ * program dumper.
+ *
+ * A QorsRegExp is one block of 40052 + 20 * L bytes for a pattern of L
+ * bytes: a 32-byte header, 1000 group work records of 32 bytes, 1000
+ * capture slots of 8 bytes, then the program area at byte 40032: the nodes,
+ * and after the last node the bytes of every literal-string node.
+ *
+ * Structure is expressed by node counts and signed group serials, never by
+ * jumps: a group opener at index p with body length L has its end node at
+ * p + L + 1; a bar's w1 names the construct it belongs to (0 = top level).
+ *
+ * Words that the layout gives as 32-bit pointers (the literal run of a
+ * string node, the range list of a script node, the start of a capture
+ * slot) hold the address itself on 32-bit builds and, on wider builds, the
+ * byte offset from a base that each use names (reStoreRef / reLoadRef):
+ * the program area for literal runs, the range-pair table for script
+ * lists, the subject start for capture slots. The object never moves: it
+ * refers into itself.
+ */
+#ifndef QORCH_REGEXP_PROGRAM_H
+#define QORCH_REGEXP_PROGRAM_H
+
+#include "qorch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+/* The first word of every compiled pattern: the bytes "rgEx" in memory. */
+constexpr Qor32u qorRegExpSignature = 0x78456772u;
+
+/* Option bits of the options string and of the flag words in the program. */
+enum : Qor32u {
+    reOpt_s = 1,   /* "." also matches a line feed */
+    reOpt_m = 2,   /* "^" and "$" also match at line feeds */
+    reOpt_i = 4,   /* case-insensitive matching */
+    reOpt_x = 8,   /* white space and "#" comments in the pattern are ignored */
+    reOpt_g = 16,  /* global search (options string only; read by the search) */
+};
+
+/* Opcodes (w0). Operand words not named are not read by the matcher. */
+enum ReOpcode : Qor32u {
+    reOpChar          = 0x10000000, /* w1 byte 0..255; w3 inversion word as class member, flag word when requiredLiteral */
+    reOpString        = 0x10000001, /* w2 n >= 2; w4 ref to the n bytes (program area); w3 flag word when requiredLiteral */
+    reOpBackRef       = 0x10000002, /* w1 capture number; w2 0; after reOpCond: the condition "capture w1 has matched" */
+    reOpClass         = 0x10000003, /* w1 inversion word (0 "[", -1 "[^"); w2 k member nodes follow */
+    reOpCharType      = 0x10000004, /* w1 type letter . d D s S w W; w3 inversion word as class member */
+    reOpAssert        = 0x10000005, /* w1 kind ^ $ A G Z z b B, or 128 = subject start or after a line feed */
+    reOpAlt           = 0x10000006, /* w1 signed serial of the owner (0 top level); w2 flag word where the bar stands */
+    reOpClassRange    = 0x10000007, /* class member: w1 low, w2 high code points; w3 inversion word */
+    reOpLazy          = 0x10000008, /* w1 minimum, w2 maximum (reRepeatInfinite = none) */
+    reOpGreedy        = 0x10000009, /* w1 minimum, w2 maximum */
+    reOpLookBehind    = 0x1000000A, /* w1 -serial; w2 L body nodes; w3 width in characters */
+    reOpNegLookBehind = 0x1000000B, /* as reOpLookBehind */
+    reOpLookAhead     = 0x1000000C, /* w1 -serial; w2 L */
+    reOpNegLookAhead  = 0x1000000D, /* as reOpLookAhead */
+    reOpFlagGroup     = 0x1000000E, /* w1 serial; w2 L; w3 flag word inside the group */
+    reOpCond          = 0x1000000F, /* w1 serial; w2 L: condition, yes, at most one bar, no */
+    reOpGroup         = 0x10000010, /* w1 serial; w2 L; w3 capture number */
+    reOpNoCapture     = 0x10000011, /* w1 serial; w2 L */
+    reOpOnceOnly      = 0x10000012, /* w1 -serial; w2 L */
+    reOpGroupEnd      = 0x10000013, /* w1 signed serial of the opener; w2 flags to restore; w3 single-repeat mark 1 / -1 / 0 */
+    reOpSetFlags      = 0x10000014, /* w1 the new flag word */
+    reOpAnyByte       = 0x10000015, /* exactly one code unit ("\C") */
+    reOpCodePoint     = 0x10000016, /* w1 code point; w3 inversion word as class member */
+    reOpProperty      = 0x10000017, /* w1 category code; w2 negation word */
+    reOpRange         = 0x10000018, /* w1 lowest, w2 highest code point; w3 negation word */
+    reOpRangeSet      = 0x10000019, /* w2 negation word; w3 number of ranges; w4 ref to the (first, last) pairs */
+    reOpExtChar       = 0x1000001A, /* one extended character ("\X") */
+    reOpCount_        = 0x1000001B  /* first value that is not an opcode */
+};
+
+constexpr Qor32u reOpFirst = reOpChar;
+constexpr Qor32u reOpNumOpcodes = reOpCount_ - reOpFirst;
+constexpr Qor32s reRepeatInfinite = 0x3FFFFFFF;
+
+/* One program node: five 32-bit words. */
+struct QorsRegExpNode {
+    Qor32u w0;
+    Qor32s w1;
+    Qor32s w2;
+    Qor32s w3;
+    Qor32u w4;
+};
+static_assert(sizeof(QorsRegExpNode) == 20, "a node is five 32-bit words");
+static_assert(std::is_trivially_copyable_v<QorsRegExpNode>);
+
+/* The 32-byte header at the start of the object. */
+struct ReHeader {
+    Qor32u signature;
+    Qor32u optionBits;
+    Qor32s nodeCount;
+    Qor32s groupCount;
+    Qor32s requiredLiteral;
+    Qor32s matchLimit;
+    Qor32s format;
+    Qor32u reserved;
+};
+static_assert(sizeof(ReHeader) == 32);
+
+/* Working state of the matcher for one group, indexed by its serial. */
+struct ReGroupWork {
+    Qor32s minLeft;
+    Qor32s maxLeft;
+    Qor32s opener;
+    Qor32s iterStartLeft;
+    Qor32s captureNumber;
+    Qor32s active;
+    Qor32s counted;
+    Qor32s iterLength;
+};
+static_assert(sizeof(ReGroupWork) == 32);
+
+/* One capture slot: start (a 32-bit reference, base = subject start) and
+ * length (-1 while the group has not matched). */
+struct ReCaptureSlot {
+    Qor32u start;
+    Qor32s length;
+};
+static_assert(sizeof(ReCaptureSlot) == 8);
+
+constexpr Qor32s reMaxGroups = 1000;        /* records and slots */
+constexpr Qor32s reMaxSerial = 999;
+constexpr size_t reGroupWorkOffset = 32;
+constexpr size_t reCaptureOffset = reGroupWorkOffset + 32 * reMaxGroups;  /* 32032 */
+constexpr size_t reProgramOffset = reCaptureOffset + 8 * reMaxGroups;     /* 40032 */
+static_assert(reProgramOffset == 40032);
+
+/* Object size for a pattern of patternLen bytes: 40052 + 20 * L, or -1 when
+ * it does not fit a positive Qor32s. */
+constexpr Qor32s reObjectSize(size_t patternLen)
+{
+    const uint64_t size = 40052u + 20u * static_cast<uint64_t>(patternLen);
+    return size > 0x7FFFFFFFu ? -1 : static_cast<Qor32s>(size);
+}
+
+inline ReHeader* reHeader(QorsRegExp* re) { return reinterpret_cast<ReHeader*>(re); }
+inline const ReHeader* reHeader(const QorsRegExp* re) { return reinterpret_cast<const ReHeader*>(re); }
+inline ReGroupWork* reGroups(QorsRegExp* re) { return reinterpret_cast<ReGroupWork*>(reinterpret_cast<Qor8u*>(re) + reGroupWorkOffset); }
+inline ReCaptureSlot* reCaptures(QorsRegExp* re) { return reinterpret_cast<ReCaptureSlot*>(reinterpret_cast<Qor8u*>(re) + reCaptureOffset); }
+inline QorsRegExpNode* reProgram(QorsRegExp* re) { return reinterpret_cast<QorsRegExpNode*>(reinterpret_cast<Qor8u*>(re) + reProgramOffset); }
+inline const QorsRegExpNode* reProgram(const QorsRegExp* re) { return reinterpret_cast<const QorsRegExpNode*>(reinterpret_cast<const Qor8u*>(re) + reProgramOffset); }
+
+/* A reference stored in a 32-bit word: the address on 32-bit builds, the
+ * byte offset from base on wider ones. */
+inline Qor32u reStoreRef(const void* base, const void* p)
+{
+#if UINTPTR_MAX == 0xFFFFFFFFu
+    (void)base;
+    return static_cast<Qor32u>(reinterpret_cast<uintptr_t>(p));
+#else
+    return static_cast<Qor32u>(static_cast<const Qor8u*>(p) - static_cast<const Qor8u*>(base));
+#endif
+}
+
+inline const Qor8u* reLoadRef(const void* base, Qor32u word)
+{
+#if UINTPTR_MAX == 0xFFFFFFFFu
+    (void)base;
+    return reinterpret_cast<const Qor8u*>(static_cast<uintptr_t>(word));
+#else
+    return static_cast<const Qor8u*>(base) + word;
+#endif
+}
+
+#endif /* QORCH_REGEXP_PROGRAM_H */

@@ -1,6 +1,6 @@
-# The export list: the union of src/*/exports.txt, one entry point a line.
+# The export list: the union of src/*/exports*.txt, one entry point a line.
 # It drives the linker's export control and the test of the exported symbols.
-file(GLOB _qorch_export_lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/exports.txt)
+file(GLOB _qorch_export_lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/exports*.txt)
 set(_qorch_names "")
 foreach(_list IN LISTS _qorch_export_lists)
   file(STRINGS ${_list} _lines REGEX "^[A-Za-z_][A-Za-z0-9_]*$")

@@ -120,10 +120,41 @@ QORCH_API QorStatus QOR_STDCALL qorsFindRevCAny_8u(const Qor8u* src, Qor32s len,
 QORCH_API QorStatus QOR_STDCALL qorsFindRevCAny_16u(const Qor16u* src, Qor32s len, const Qor16u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex);
 
 /* ---- Comparison (memcmp, strncasecmp) --------------------------------- */
-/* Declarations are added with the comparison functions. */
+/* Both strings have len units. The ordering comparisons write the signed
+ * difference of the first pair of units that differ (after folding), taken
+ * as unsigned values, or 0; the result is not reduced to -1, 0 or 1. The
+ * Latin forms fold 'A'..'Z' to 'a'..'z' only; qorsCompareIgnoreCase_16u folds
+ * every unit through the lowercase mapping of qorsLowercase_16u. The Equal
+ * forms write 1 when all len units are equal (or len is 0), else 0.
+ * Checks: src1, src2, pResult null gives qorStsNullPtr; len < 0 gives
+ * qorStsLength; nothing is written on failure. */
+
+/* memcmp, with the byte difference as the result */
+QORCH_API QorStatus QOR_STDCALL qorsCompare_8u(const Qor8u* src1, const Qor8u* src2, Qor32s len, Qor32s* pResult);
+/* wmemcmp on 16-bit units, with the unit difference as the result */
+QORCH_API QorStatus QOR_STDCALL qorsCompare_16u(const Qor16u* src1, const Qor16u* src2, Qor32s len, Qor32s* pResult);
+/* strncasecmp in the C locale, without stopping at a zero byte */
+QORCH_API QorStatus QOR_STDCALL qorsCompareIgnoreCaseLatin_8u(const Qor8u* src1, const Qor8u* src2, Qor32s len, Qor32s* pResult);
+QORCH_API QorStatus QOR_STDCALL qorsCompareIgnoreCaseLatin_16u(const Qor16u* src1, const Qor16u* src2, Qor32s len, Qor32s* pResult);
+/* wcsncasecmp-like, folding through the library's 16-bit lowercase table */
+QORCH_API QorStatus QOR_STDCALL qorsCompareIgnoreCase_16u(const Qor16u* src1, const Qor16u* src2, Qor32s len, Qor32s* pResult);
+/* memcmp(...) == 0 */
+QORCH_API QorStatus QOR_STDCALL qorsEqual_8u(const Qor8u* src1, const Qor8u* src2, Qor32s len, Qor32s* pResult);
+QORCH_API QorStatus QOR_STDCALL qorsEqual_16u(const Qor16u* src1, const Qor16u* src2, Qor32s len, Qor32s* pResult);
 
 /* ---- String hashes ---------------------------------------------------- */
-/* Declarations are added with the hash functions. */
+/* 32-bit hashes over len units taken as unsigned values, arithmetic modulo
+ * 2^32. Hash: h = (h << 1) ^ u from 0, so only the last 32 units count.
+ * HashMSCS: h = h * 33 ^ u from 5381, stopping before the first zero unit.
+ * HashSJ2: h = h * 31 + u from 0. "abc" gives 291, 193409669 and 96354.
+ * Checks: src or pHash null gives qorStsNullPtr; len < 0 qorStsLength. */
+
+QORCH_API QorStatus QOR_STDCALL qorsHash_8u32u(const Qor8u* src, Qor32s len, Qor32u* pHash);
+QORCH_API QorStatus QOR_STDCALL qorsHash_16u32u(const Qor16u* src, Qor32s len, Qor32u* pHash);
+QORCH_API QorStatus QOR_STDCALL qorsHashSJ2_8u32u(const Qor8u* src, Qor32s len, Qor32u* pHash);
+QORCH_API QorStatus QOR_STDCALL qorsHashSJ2_16u32u(const Qor16u* src, Qor32s len, Qor32u* pHash);
+QORCH_API QorStatus QOR_STDCALL qorsHashMSCS_8u32u(const Qor8u* src, Qor32s len, Qor32u* pHash);
+QORCH_API QorStatus QOR_STDCALL qorsHashMSCS_16u32u(const Qor16u* src, Qor32s len, Qor32u* pHash);
 
 /* ---- Editing: concatenation, insertion, removal ----------------------- */
 /* Declarations are added with the editing functions. */
@@ -135,10 +166,54 @@ QORCH_API QorStatus QOR_STDCALL qorsFindRevCAny_16u(const Qor16u* src, Qor32s le
 /* Declarations are added with the editing functions. */
 
 /* ---- Case mapping ----------------------------------------------------- */
-/* Declarations are added with the case-mapping functions. */
+/* One unit in, one unit out; the length never changes. The Latin forms map
+ * only 'A'..'Z' (Lowercase) or 'a'..'z' (Uppercase) by 0x20 and copy every
+ * other unit; the Unicode forms map every 16-bit unit through the library's
+ * constant one-to-one case table (simple mappings of the Unicode 2.0
+ * repertoire; no context-dependent or one-to-many mapping). The _I forms work
+ * in place. Checks: src, then dst (or srcDst) null gives qorStsNullPtr;
+ * len < 0 gives qorStsLength; len 0 writes nothing. */
+
+/* tolower / toupper in the C locale, over a whole string */
+QORCH_API QorStatus QOR_STDCALL qorsLowercaseLatin_8u(const Qor8u* src, Qor8u* dst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsLowercaseLatin_16u(const Qor16u* src, Qor16u* dst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsUppercaseLatin_8u(const Qor8u* src, Qor8u* dst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsUppercaseLatin_16u(const Qor16u* src, Qor16u* dst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsLowercaseLatin_8u_I(Qor8u* srcDst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsLowercaseLatin_16u_I(Qor16u* srcDst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsUppercaseLatin_8u_I(Qor8u* srcDst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsUppercaseLatin_16u_I(Qor16u* srcDst, Qor32s len);
+/* towlower / towupper on each 16-bit unit */
+QORCH_API QorStatus QOR_STDCALL qorsLowercase_16u(const Qor16u* src, Qor16u* dst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsUppercase_16u(const Qor16u* src, Qor16u* dst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsLowercase_16u_I(Qor16u* srcDst, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsUppercase_16u_I(Qor16u* srcDst, Qor32s len);
 
 /* ---- UTF-8 / UTF-16 conversion ---------------------------------------- */
-/* Declarations are added with the conversion functions. */
+/* Converts as much of the source as fits whole into the destination. On
+ * entry *srcLen is the number of source units available and *dstLen the
+ * destination capacity in its units; on return they hold the units consumed
+ * and written. A full destination is not an error: call again with the rest.
+ * bigEndian nonzero stores every UTF-16 unit with its bytes swapped.
+ * Malformed input never fails: a UTF-8 byte that does not start a valid,
+ * shortest-form sequence (stray continuation, 0xFE/0xFF, a sequence cut off
+ * by the end of the source, an over-long form) becomes the unit of its own
+ * value U+0080..U+00FF and only that byte is consumed; three-byte forms of
+ * surrogates decode to that unit; an unpaired UTF-16 surrogate becomes the
+ * three-byte form of its own value.
+ * Values above U+10FFFF: a five- or six-byte form, or a four-byte form of a
+ * value above 0x10FFFF, is carried over byte by byte as an invalid sequence
+ * (each byte becomes U+0080..U+00FF), so no surrogate pair ever stands for
+ * another character.
+ * Negative counts: a negative *srcLen or *dstLen counts as 0; nothing is
+ * read or written and both counts come back as 0.
+ * Checks: src, srcLen, dst, dstLen null gives qorStsNullPtr, counts
+ * unchanged; otherwise the status is always qorStsOk. */
+
+/* u_strFromUTF8 / iconv UTF-8 to UTF-16 */
+QORCH_API QorStatus QOR_STDCALL qorsConvertUTF_8u16u(const Qor8u* src, Qor32s* srcLen, Qor16u* dst, Qor32s* dstLen, Qor32s bigEndian);
+/* u_strToUTF8 / iconv UTF-16 to UTF-8 */
+QORCH_API QorStatus QOR_STDCALL qorsConvertUTF_16u8u(const Qor16u* src, Qor32s* srcLen, Qor8u* dst, Qor32s* dstLen, Qor32s bigEndian);
 
 /* ---- Regular expressions: compiled patterns --------------------------- */
 

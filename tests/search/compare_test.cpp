@@ -1,0 +1,315 @@
+// Tests compare.cpp, compare_latin.cpp and equal.cpp: qorsCompare_8u/16u,
+// qorsCompareIgnoreCaseLatin_8u/16u, qorsEqual_8u/16u and their kernels,
+// against the unit-loop references of tests/reference.
+#include "reference/compare_hash_reference.h"
+#include "search/compare.h"
+#include "support/guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using qortest::GuardedRegion;
+
+namespace {
+
+template <typename T>
+using CompareApi = QorStatus(QOR_STDCALL*)(const T*, const T*, Qor32s, Qor32s*);
+template <typename T>
+using IndexKernel = Qor32s (*)(const T*, const T*, Qor32s);
+template <typename T>
+using Reference = Qor32s (*)(const T*, const T*, Qor32s);
+
+std::vector<Qor16u> u16(std::initializer_list<Qor16u> l) { return l; }
+std::vector<Qor8u> u8(const char* s) { return std::vector<Qor8u>(s, s + std::strlen(s)); }
+
+// ---- examples -------------------------------------------------------------
+
+struct Example8 {
+    const char* what;
+    CompareApi<Qor8u> api;
+    std::vector<Qor8u> a, b;
+    Qor32s expected;
+};
+
+TEST(Compare, ExamplesOf8BitForms)
+{
+    const Example8 cases[] = {
+        {"unsigned bytes 0x01 vs 0xFF", qorsCompare_8u, {0x01}, {0xFF}, -254},
+        {"first difference wins, not reduced", qorsCompare_8u, u8("abcz"), u8("abaa"), 'c' - 'a'},
+        {"equal strings", qorsCompare_8u, u8("hello"), u8("hello"), 0},
+        {"case differs only", qorsCompareIgnoreCaseLatin_8u, u8("Hello, World"), u8("hELLO, wORLD"), 0},
+        {"A vs a", qorsCompareIgnoreCaseLatin_8u, u8("A"), u8("a"), 0},
+        {"A vs _ (folds to lowercase)", qorsCompareIgnoreCaseLatin_8u, u8("A"), u8("_"), 2},
+        {"Z vs [", qorsCompareIgnoreCaseLatin_8u, u8("Z"), u8("["), 'z' - '['},
+        {"no folding above 127", qorsCompareIgnoreCaseLatin_8u, {0xC0}, {0xE0}, -32},
+        {"@ is not a letter", qorsCompareIgnoreCaseLatin_8u, u8("@"), u8("`"), '@' - '`'},
+        {"equal", qorsEqual_8u, u8("same"), u8("same"), 1},
+        {"unequal", qorsEqual_8u, u8("same"), u8("sane"), 0},
+    };
+    for (const Example8& c : cases) {
+        Qor32s r = 12345;
+        EXPECT_EQ(c.api(c.a.data(), c.b.data(), static_cast<Qor32s>(c.a.size()), &r), qorStsOk) << c.what;
+        EXPECT_EQ(r, c.expected) << c.what;
+    }
+}
+
+struct Example16 {
+    const char* what;
+    CompareApi<Qor16u> api;
+    std::vector<Qor16u> a, b;
+    Qor32s expected;
+};
+
+TEST(Compare, ExamplesOf16BitForms)
+{
+    const Example16 cases[] = {
+        {"unsigned units 0x0001 vs 0xFFFF", qorsCompare_16u, u16({1}), u16({0xFFFF}), -65534},
+        {"0xFFFF vs 0", qorsCompare_16u, u16({0xFFFF}), u16({0}), 65535},
+        {"Cyrillic A, Latin only", qorsCompareIgnoreCaseLatin_16u, u16({0x0410}), u16({0x0430}), -32},
+        {"A grave, Latin only", qorsCompareIgnoreCaseLatin_16u, u16({0x00C0}), u16({0x00E0}), -32},
+        {"high byte set: 0x0141 is not a letter", qorsCompareIgnoreCaseLatin_16u, u16({0x0141}), u16({0x0161}), -32},
+        {"A vs a", qorsCompareIgnoreCaseLatin_16u, u16({'A', 'b'}), u16({'a', 'B'}), 0},
+        {"equal", qorsEqual_16u, u16({1, 2, 3}), u16({1, 2, 3}), 1},
+        {"unequal in high byte", qorsEqual_16u, u16({0x0101}), u16({0x0001}), 0},
+    };
+    for (const Example16& c : cases) {
+        Qor32s r = 12345;
+        EXPECT_EQ(c.api(c.a.data(), c.b.data(), static_cast<Qor32s>(c.a.size()), &r), qorStsOk) << c.what;
+        EXPECT_EQ(r, c.expected) << c.what;
+    }
+}
+
+TEST(Compare, ZeroLengthComparesEqualWhateverTheData)
+{
+    const Qor8u a8[] = {1}, b8[] = {2};
+    const Qor16u a16[] = {1}, b16[] = {2};
+    Qor32s r = 7;
+    for (CompareApi<Qor8u> f : {qorsCompare_8u, qorsCompareIgnoreCaseLatin_8u}) {
+        r = 7;
+        EXPECT_EQ(f(a8, b8, 0, &r), qorStsOk);
+        EXPECT_EQ(r, 0);
+    }
+    for (CompareApi<Qor16u> f : {qorsCompare_16u, qorsCompareIgnoreCaseLatin_16u}) {
+        r = 7;
+        EXPECT_EQ(f(a16, b16, 0, &r), qorStsOk);
+        EXPECT_EQ(r, 0);
+    }
+    r = 7;
+    EXPECT_EQ(qorsEqual_8u(a8, b8, 0, &r), qorStsOk);
+    EXPECT_EQ(r, 1);
+    r = 7;
+    EXPECT_EQ(qorsEqual_16u(a16, b16, 0, &r), qorStsOk);
+    EXPECT_EQ(r, 1);
+}
+
+TEST(Compare, DifferencesAfterTheLengthAreIgnored)
+{
+    const Qor8u a[] = {'x', 'y', 'z', 1};
+    const Qor8u b[] = {'x', 'y', 'z', 2};
+    Qor32s r = 7;
+    EXPECT_EQ(qorsCompare_8u(a, b, 3, &r), qorStsOk);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(qorsEqual_8u(a, b, 3, &r), qorStsOk);
+    EXPECT_EQ(r, 1);
+}
+
+// ---- argument checks --------------------------------------------------------
+
+template <typename T>
+void checkArguments(CompareApi<T> f, const char* name)
+{
+    const T s[2] = {1, 2};
+    Qor32s r = 777;
+    EXPECT_EQ(f(nullptr, s, 1, &r), qorStsNullPtr) << name;
+    EXPECT_EQ(f(s, nullptr, 1, &r), qorStsNullPtr) << name;
+    EXPECT_EQ(f(s, s, 1, nullptr), qorStsNullPtr) << name;
+    EXPECT_EQ(f(nullptr, s, -1, &r), qorStsNullPtr) << name << ": pointers are checked before the length";
+    EXPECT_EQ(f(s, s, -1, nullptr), qorStsNullPtr) << name;
+    EXPECT_EQ(f(nullptr, nullptr, 0, &r), qorStsNullPtr) << name;
+    EXPECT_EQ(f(s, s, -1, &r), qorStsLength) << name;
+    EXPECT_EQ(f(s, s, INT32_MIN, &r), qorStsLength) << name;
+    EXPECT_EQ(r, 777) << name << ": a failing call writes nothing";
+}
+
+TEST(Compare, ArgumentChecksInOrder)
+{
+    checkArguments<Qor8u>(qorsCompare_8u, "qorsCompare_8u");
+    checkArguments<Qor16u>(qorsCompare_16u, "qorsCompare_16u");
+    checkArguments<Qor8u>(qorsCompareIgnoreCaseLatin_8u, "qorsCompareIgnoreCaseLatin_8u");
+    checkArguments<Qor16u>(qorsCompareIgnoreCaseLatin_16u, "qorsCompareIgnoreCaseLatin_16u");
+    checkArguments<Qor8u>(qorsEqual_8u, "qorsEqual_8u");
+    checkArguments<Qor16u>(qorsEqual_16u, "qorsEqual_16u");
+}
+
+// ---- differential sweep -----------------------------------------------------
+
+std::vector<Qor32s> sweepLengths()
+{
+    std::vector<Qor32s> l;
+    for (Qor32s n = 0; n <= 300; ++n) l.push_back(n);
+    for (Qor32s n : {511, 512, 513, 1000, 4095, 4096, 4097}) l.push_back(n);
+    return l;
+}
+
+// Positions of the first difference for one length: every one for short
+// strings, the block edges and a few inner ones for long strings; -1 = none.
+std::vector<Qor32s> diffPositions(Qor32s len)
+{
+    std::vector<Qor32s> p{-1};
+    if (len <= 300) {
+        for (Qor32s i = 0; i < len; ++i) p.push_back(i);
+        return p;
+    }
+    for (Qor32s i : {0, 1, 15, 16, 17, 31, 32, 63, 64, 65, len / 2, len - 65, len - 64, len - 17, len - 16, len - 15, len - 2, len - 1})
+        p.push_back(i);
+    return p;
+}
+
+template <typename T>
+T randomUnit(std::mt19937& rng, bool latinAlphabet)
+{
+    if (latinAlphabet) {
+        // letters of both cases, the punctuation around them, bytes above 127,
+        // and for 16 bits units whose low byte looks like a letter
+        static const Qor32u extra[] = {'@', '[', '\\', ']', '^', '_', '`', '{', 0x7F, 0x80, 0xC0, 0xE0, 0xFF, 0};
+        const Qor32u r = rng() % 64;
+        if (r < 26) return static_cast<T>('A' + r);
+        if (r < 52) return static_cast<T>('a' + r - 26);
+        if (r < 52 + 14) {
+            Qor32u v = extra[r - 52];
+            if (sizeof(T) == 2 && (rng() & 1)) v = 0x100 * (1 + rng() % 255) + ('A' + rng() % 26);
+            return static_cast<T>(v);
+        }
+    }
+    return static_cast<T>(rng());
+}
+
+template <typename T>
+Qor32u caseFold(T u)
+{
+    return (u >= 'A' && u <= 'Z') ? u + 32u : u;
+}
+
+template <typename T>
+T caseFlip(T u)
+{
+    if (u >= 'A' && u <= 'Z') return static_cast<T>(u + 32);
+    if (u >= 'a' && u <= 'z') return static_cast<T>(u - 32);
+    return u;
+}
+
+// Runs the API, its vector kernel and its scalar twin over the sweep with
+// both strings against guard pages (one ending at the upper guard, the other
+// starting at an offset 0..15 from the lower one, then the other way round)
+// and compares all three with the reference.
+template <typename T>
+void sweep(const char* name, CompareApi<T> api, IndexKernel<T> vec, IndexKernel<T> scalar, Reference<T> ref,
+           bool latin, bool isEqual)
+{
+    std::mt19937 rng(12345);
+    GuardedRegion ra(4097 * sizeof(T) + 64), rb(4097 * sizeof(T) + 64);
+    std::vector<T> a, b;
+    int failures = 0;
+    for (Qor32s len : sweepLengths()) {
+        for (Qor32s pos : diffPositions(len)) {
+            a.resize(len);
+            b.resize(len);
+            for (Qor32s i = 0; i < len; ++i) {
+                a[i] = randomUnit<T>(rng, latin);
+                b[i] = latin && (rng() & 1) ? caseFlip(a[i]) : a[i];
+            }
+            if (pos >= 0) {
+                do {
+                    b[pos] = randomUnit<T>(rng, latin);
+                } while (latin ? caseFold(a[pos]) == caseFold(b[pos]) : a[pos] == b[pos]);
+                for (Qor32s i = pos + 1; i < len; ++i) b[i] = randomUnit<T>(rng, latin);
+            }
+            const Qor32s want = ref(a.data(), b.data(), len);
+            const int offsets = len <= 300 ? 16 : 4;
+            for (int o = 0; o < offsets; ++o) {
+                const int off = len <= 300 ? o : (o * 5) % 16;
+                for (int mode = 0; mode < 2; ++mode) {
+                    Qor8u* pa = mode == 0 ? ra.endAt(len * sizeof(T)) : ra.startAt() + off;
+                    Qor8u* pb = mode == 0 ? rb.startAt() + off : rb.endAt(len * sizeof(T));
+                    std::memcpy(pa, a.data(), len * sizeof(T));
+                    std::memcpy(pb, b.data(), len * sizeof(T));
+                    const T* x = reinterpret_cast<const T*>(pa);
+                    const T* y = reinterpret_cast<const T*>(pb);
+                    Qor32s got = 999999;
+                    const QorStatus st = api(x, y, len, &got);
+                    const Qor32s iv = vec(x, y, len), is = scalar(x, y, len);
+                    const bool ok = st == qorStsOk && got == want &&
+                                    (isEqual ? (iv == want && is == want) : (iv == is && iv == (pos < 0 ? len : pos)));
+                    if (!ok && failures++ < 5) {
+                        ADD_FAILURE() << name << ": len " << len << " first difference " << pos << " offset " << off
+                                      << " mode " << mode << ": got " << got << " want " << want << ", kernel " << iv
+                                      << " scalar " << is;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(CompareSweep, Compare8uMatchesReference)
+{
+    sweep<Qor8u>("qorsCompare_8u", qorsCompare_8u, ownFirstDiff_8u, ownFirstDiff_8u_scalar, qorref::compare8, false, false);
+}
+
+TEST(CompareSweep, Compare16uMatchesReference)
+{
+    sweep<Qor16u>("qorsCompare_16u", qorsCompare_16u, ownFirstDiff_16u, ownFirstDiff_16u_scalar, qorref::compare16, false,
+                  false);
+}
+
+TEST(CompareSweep, CompareIgnoreCaseLatin8uMatchesReference)
+{
+    sweep<Qor8u>("qorsCompareIgnoreCaseLatin_8u", qorsCompareIgnoreCaseLatin_8u, ownFirstDiffLatin_8u,
+                 ownFirstDiffLatin_8u_scalar, qorref::compareLatin8, true, false);
+}
+
+TEST(CompareSweep, CompareIgnoreCaseLatin16uMatchesReference)
+{
+    sweep<Qor16u>("qorsCompareIgnoreCaseLatin_16u", qorsCompareIgnoreCaseLatin_16u, ownFirstDiffLatin_16u,
+                  ownFirstDiffLatin_16u_scalar, qorref::compareLatin16, true, false);
+}
+
+TEST(CompareSweep, Equal8uMatchesReference)
+{
+    sweep<Qor8u>("qorsEqual_8u", qorsEqual_8u, ownEqual_8u, ownEqual_8u_scalar, qorref::equal8, false, true);
+}
+
+TEST(CompareSweep, Equal16uMatchesReference)
+{
+    sweep<Qor16u>("qorsEqual_16u", qorsEqual_16u, ownEqual_16u, ownEqual_16u_scalar, qorref::equal16, false, true);
+}
+
+// Exact comparison with both strings sharing one buffer at different
+// offsets: the aligned-first-string path must not depend on the second.
+TEST(CompareSweep, Compare8uEveryRelativeAlignment)
+{
+    std::mt19937 rng(7);
+    std::vector<Qor8u> buf(2 * 400 + 64);
+    for (int oa = 0; oa < 16; ++oa) {
+        for (int ob = 0; ob < 16; ++ob) {
+            for (Qor32s len : {16, 17, 63, 64, 65, 127, 128, 200, 333}) {
+                Qor8u* a = buf.data() + oa;
+                Qor8u* b = buf.data() + 400 + ob;
+                for (Qor32s i = 0; i < len; ++i) a[i] = b[i] = static_cast<Qor8u>(rng());
+                const Qor32s pos = static_cast<Qor32s>(rng() % len);
+                b[pos] = static_cast<Qor8u>(a[pos] ^ (1 + rng() % 255));
+                Qor32s r = 0;
+                ASSERT_EQ(qorsCompare_8u(a, b, len, &r), qorStsOk);
+                ASSERT_EQ(r, a[pos] - b[pos]) << oa << " " << ob << " " << len;
+                ASSERT_EQ(qorsEqual_8u(a, b, len, &r), qorStsOk);
+                ASSERT_EQ(r, 0);
+                ASSERT_EQ(ownFirstDiffLatin_8u(a, b, len), ownFirstDiffLatin_8u_scalar(a, b, len));
+            }
+        }
+    }
+}
+
+} // namespace

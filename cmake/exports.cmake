@@ -1,6 +1,8 @@
 # The export list: the union of src/*/exports*.txt, one entry point a line.
 # It drives the linker's export control and the test of the exported symbols.
 file(GLOB _qorch_export_lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/exports*.txt)
+# A name added to an existing list reconfigures the build too.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_qorch_export_lists})
 set(_qorch_names "")
 foreach(_list IN LISTS _qorch_export_lists)
   file(STRINGS ${_list} _lines REGEX "^[A-Za-z_][A-Za-z0-9_]*$")
@@ -33,3 +35,7 @@ function(qorch_apply_export_list target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QORCH_VERSION_SCRIPT})
   endif()
 endfunction()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+endif()

@@ -13,7 +13,13 @@
 
 using qortest::GuardedRegion;
 
+#include "reference/case_reference.h"
+
 namespace {
+
+// Lowercase of a unit, and a unit of the other case, by the reference.
+Qor32u foldFull(Qor32u u) { return qorref::lower16(static_cast<Qor16u>(u)); }
+Qor32u caseFlipFull(Qor32u u) { return qorref::upper16(static_cast<Qor16u>(u)); }
 
 template <typename T>
 using CompareApi = QorStatus(QOR_STDCALL*)(const T*, const T*, Qor32s, Qor32s*);
@@ -187,6 +193,9 @@ T randomUnit(std::mt19937& rng, bool latinAlphabet)
     return static_cast<T>(rng());
 }
 
+Qor32u foldFull(Qor32u u);
+Qor32u caseFlipFull(Qor32u u);
+
 template <typename T>
 Qor32u caseFold(T u)
 {
@@ -194,8 +203,15 @@ Qor32u caseFold(T u)
 }
 
 template <typename T>
-T caseFlip(T u)
+T caseFlip(T u, bool full);
+
+template <typename T>
+T caseFlip(T u, bool full)
 {
+    if (full) {
+        const Qor32u other = foldFull(u) == u ? caseFlipFull(u) : foldFull(u);
+        return foldFull(other) == foldFull(u) ? static_cast<T>(other) : u;
+    }
     if (u >= 'A' && u <= 'Z') return static_cast<T>(u + 32);
     if (u >= 'a' && u <= 'z') return static_cast<T>(u - 32);
     return u;
@@ -205,10 +221,18 @@ T caseFlip(T u)
 // both strings against guard pages (one ending at the upper guard, the other
 // starting at an offset 0..15 from the lower one, then the other way round)
 // and compares all three with the reference.
+enum class Fold { None, Latin, Full };
+
+Qor32u foldFull(Qor32u u);
+
 template <typename T>
 void sweep(const char* name, CompareApi<T> api, IndexKernel<T> vec, IndexKernel<T> scalar, Reference<T> ref,
-           bool latin, bool isEqual)
+           bool latin, bool isEqual, Fold fold = Fold::None)
 {
+    if (latin && fold == Fold::None) fold = Fold::Latin;
+    auto folded = [fold](T u) -> Qor32u {
+        return fold == Fold::Latin ? caseFold(u) : fold == Fold::Full ? foldFull(u) : u;
+    };
     std::mt19937 rng(12345);
     GuardedRegion ra(4097 * sizeof(T) + 64), rb(4097 * sizeof(T) + 64);
     std::vector<T> a, b;
@@ -219,12 +243,12 @@ void sweep(const char* name, CompareApi<T> api, IndexKernel<T> vec, IndexKernel<
             b.resize(len);
             for (Qor32s i = 0; i < len; ++i) {
                 a[i] = randomUnit<T>(rng, latin);
-                b[i] = latin && (rng() & 1) ? caseFlip(a[i]) : a[i];
+                b[i] = latin && (rng() & 1) ? caseFlip(a[i], fold == Fold::Full) : a[i];
             }
             if (pos >= 0) {
                 do {
                     b[pos] = randomUnit<T>(rng, latin);
-                } while (latin ? caseFold(a[pos]) == caseFold(b[pos]) : a[pos] == b[pos]);
+                } while (folded(a[pos]) == folded(b[pos]));
                 for (Qor32s i = pos + 1; i < len; ++i) b[i] = randomUnit<T>(rng, latin);
             }
             const Qor32s want = ref(a.data(), b.data(), len);
@@ -310,6 +334,59 @@ TEST(CompareSweep, Compare8uEveryRelativeAlignment)
             }
         }
     }
+}
+
+} // namespace
+
+// ---- full 16-bit folding ------------------------------------------------------
+
+namespace {
+
+TEST(CompareIgnoreCase, Examples)
+{
+    const Example16 cases[] = {
+        {"Cyrillic capital and small A", qorsCompareIgnoreCase_16u, u16({0x0410}), u16({0x0430}), 0},
+        {"A grave", qorsCompareIgnoreCase_16u, u16({0x00C0}), u16({0x00E0}), 0},
+        {"capital I with dot lowercases to i", qorsCompareIgnoreCase_16u, u16({0x0130}), u16({0x0069}), 0},
+        {"dotless i has no lowercase mapping", qorsCompareIgnoreCase_16u, u16({0x0131}), u16({0x0049}), 0x0131 - 0x0069},
+        {"A vs _", qorsCompareIgnoreCase_16u, u16({'A'}), u16({'_'}), 2},
+        {"difference of mapped units", qorsCompareIgnoreCase_16u, u16({'x', 0x0416}), u16({'X', 0x0430}), 0x0436 - 0x0430},
+        {"0x0001 vs 0xFFFF", qorsCompareIgnoreCase_16u, u16({1}), u16({0xFFFF}), -65534},
+    };
+    for (const Example16& c : cases) {
+        Qor32s r = 12345;
+        EXPECT_EQ(c.api(c.a.data(), c.b.data(), static_cast<Qor32s>(c.a.size()), &r), qorStsOk) << c.what;
+        EXPECT_EQ(r, c.expected) << c.what;
+    }
+    checkArguments<Qor16u>(qorsCompareIgnoreCase_16u, "qorsCompareIgnoreCase_16u");
+    Qor32s r = 5;
+    const Qor16u x[] = {1}, y[] = {2};
+    EXPECT_EQ(qorsCompareIgnoreCase_16u(x, y, 0, &r), qorStsOk);
+    EXPECT_EQ(r, 0);
+}
+
+// Every unit against its own lowercase and uppercase mapping, and the sweep
+// of lengths, first differences and guard-page placements.
+TEST(CompareIgnoreCase, EveryUnitAgainstItsMappings)
+{
+    int bad = 0;
+    for (Qor32u u = 0; u < 65536; ++u) {
+        const Qor16u a[2] = {static_cast<Qor16u>(u), 'q'};
+        const Qor16u b[2] = {qorref::upper16(static_cast<Qor16u>(u)), 'Q'};
+        const Qor16u c[2] = {qorref::lower16(static_cast<Qor16u>(u)), 'q'};
+        Qor32s r1 = 1, r2 = 1;
+        qorsCompareIgnoreCase_16u(a, b, 2, &r1);
+        qorsCompareIgnoreCase_16u(a, c, 2, &r2);
+        bad += r1 != qorref::compareFolded16(a, b, 2);
+        bad += r2 != qorref::compareFolded16(a, c, 2);
+    }
+    EXPECT_EQ(bad, 0);
+}
+
+TEST(CompareSweep, CompareIgnoreCase16uMatchesReference)
+{
+    sweep<Qor16u>("qorsCompareIgnoreCase_16u", qorsCompareIgnoreCase_16u, ownFirstDiffFolded_16u, ownFirstDiffFolded_16u,
+                  qorref::compareFolded16, true, false, Fold::Full);
 }
 
 } // namespace

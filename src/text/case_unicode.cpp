@@ -1,0 +1,149 @@
+/*
+ * case_unicode.cpp - case mapping of 16-bit units through ownCaseTable:
+ * qorsLowercase_16u, qorsUppercase_16u and their in-place _I forms.
+ *
+ * Each unit u becomes u + delta (lowercase, record bit 21) or u - delta
+ * (uppercase, bit 20), or stays u; nothing depends on neighbouring units.
+ *
+ * The scalar twin is the plain loop of three table reads per unit. The
+ * vector kernel looks at 8 units at a time and computes, without the table,
+ * the mapping of the units whose mapping is plain arithmetic: ASCII letters,
+ * Latin-1 letters (U+00C0..U+00DE <-> U+00E0..U+00FE, without U+00D7/U+00F7)
+ * and the basic Cyrillic alphabet (U+0410..U+042F <-> U+0430..U+044F), and
+ * every unit that has no mapping at all. A block that holds any other unit
+ * that the table may map (U+0100..U+05FF outside the Cyrillic alphabet,
+ * Georgian, Latin Extended Additional and Greek Extended, the Roman
+ * numerals, the circled letters, the fullwidth letters, and for uppercase
+ * U+00FF) is done through the table unit by unit. The test of every unit
+ * 0..0xFFFF against the mapping list keeps these ranges honest.
+ */
+#include "core/internal.h"
+#include "text/case_table.h"
+#include "text/case_unicode.h"
+#include "text/units.h"
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace {
+
+/* Lanes whose unit lies in [lo, hi]. */
+inline __m128i inRange(__m128i x, int lo, int hi)
+{
+    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(static_cast<short>(0x8000 - lo)));
+    return _mm_cmplt_epi16(t, _mm_set1_epi16(static_cast<short>(-32768 + (hi - lo + 1))));
+}
+
+inline __m128i highIs(__m128i h, int v) { return _mm_cmpeq_epi16(h, _mm_set1_epi16(static_cast<short>(v))); }
+
+/* Lanes that need the table: mapped units outside the arithmetic ranges. */
+template <bool Lower>
+inline __m128i needsTable(__m128i x)
+{
+    const __m128i h = _mm_srli_epi16(x, 8);
+    __m128i m = _mm_andnot_si128(inRange(x, 0x410, 0x44F), inRange(x, 0x100, 0x5FF));
+    m = _mm_or_si128(m, highIs(_mm_or_si128(h, _mm_set1_epi16(1)), 0x1F)); // U+1E00..U+1FFF
+    m = _mm_or_si128(m, _mm_or_si128(highIs(h, 0x21), highIs(h, 0x24)));
+    m = _mm_or_si128(m, highIs(h, 0xFF));
+    if (Lower) {
+        m = _mm_or_si128(m, highIs(h, 0x10));
+    } else {
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(x, _mm_set1_epi16(0xFF)));
+    }
+    return m;
+}
+
+/* The arithmetic mappings, exact for every lane that needsTable leaves out. */
+template <bool Lower>
+inline __m128i mapArithmetic(__m128i x)
+{
+    __m128i in;
+    if (Lower) {
+        in = _mm_or_si128(inRange(x, 0x41, 0x5A), inRange(x, 0x410, 0x42F));
+        in = _mm_or_si128(in, _mm_andnot_si128(_mm_cmpeq_epi16(x, _mm_set1_epi16(0xD7)), inRange(x, 0xC0, 0xDE)));
+        return _mm_add_epi16(x, _mm_and_si128(in, _mm_set1_epi16(0x20)));
+    }
+    in = _mm_or_si128(inRange(x, 0x61, 0x7A), inRange(x, 0x430, 0x44F));
+    in = _mm_or_si128(in, _mm_andnot_si128(_mm_cmpeq_epi16(x, _mm_set1_epi16(0xF7)), inRange(x, 0xE0, 0xFE)));
+    return _mm_sub_epi16(x, _mm_and_si128(in, _mm_set1_epi16(0x20)));
+}
+
+/* ASCII only: letters move by 0x20. */
+template <bool Lower>
+inline __m128i mapAscii(__m128i x)
+{
+    const __m128i in = Lower ? inRange(x, 0x41, 0x5A) : inRange(x, 0x61, 0x7A);
+    const __m128i d = _mm_and_si128(in, _mm_set1_epi16(0x20));
+    return Lower ? _mm_add_epi16(x, d) : _mm_sub_epi16(x, d);
+}
+
+template <bool Lower>
+inline Qor32u mapUnit(Qor32u u)
+{
+    return Lower ? ownLowercaseUnit(u) : ownUppercaseUnit(u);
+}
+
+template <bool Lower>
+void mapScalar(const Qor16u* src, Qor16u* dst, Qor32s len)
+{
+    for (Qor32s i = 0; i < len; ++i) ownStoreUnit(dst + i, mapUnit<Lower>(ownLoadUnit(src + i)));
+}
+
+template <bool Lower>
+void mapVector(const Qor16u* src, Qor16u* dst, Qor32s len)
+{
+    Qor32s i = 0;
+    const __m128i asciiMask = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= len; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i y;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, asciiMask), zero)) == 0xFFFF) {
+            y = mapAscii<Lower>(x);
+        } else if (_mm_movemask_epi8(needsTable<Lower>(x)) == 0) {
+            y = mapArithmetic<Lower>(x);
+        } else {
+            mapScalar<Lower>(src + i, dst + i, 8);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), y);
+    }
+    mapScalar<Lower>(src + i, dst + i, len - i);
+}
+
+template <bool Lower>
+QorStatus mapChecked(const Qor16u* src, Qor16u* dst, Qor32s len)
+{
+    if (src == nullptr || dst == nullptr) return qorStsNullPtr;
+    if (len < 0) return qorStsLength;
+    mapVector<Lower>(src, dst, len);
+    return qorStsOk;
+}
+
+} // namespace
+
+void ownLowercase_16u(const Qor16u* src, Qor16u* dst, Qor32s len) { mapVector<true>(src, dst, len); }
+void ownUppercase_16u(const Qor16u* src, Qor16u* dst, Qor32s len) { mapVector<false>(src, dst, len); }
+void ownLowercase_16u_scalar(const Qor16u* src, Qor16u* dst, Qor32s len) { mapScalar<true>(src, dst, len); }
+void ownUppercase_16u_scalar(const Qor16u* src, Qor16u* dst, Qor32s len) { mapScalar<false>(src, dst, len); }
+
+QORCH_FUNC(QorStatus) qorsLowercase_16u(const Qor16u* src, Qor16u* dst, Qor32s len)
+{
+    return mapChecked<true>(src, dst, len);
+}
+
+QORCH_FUNC(QorStatus) qorsUppercase_16u(const Qor16u* src, Qor16u* dst, Qor32s len)
+{
+    return mapChecked<false>(src, dst, len);
+}
+
+QORCH_FUNC(QorStatus) qorsLowercase_16u_I(Qor16u* srcDst, Qor32s len)
+{
+    return mapChecked<true>(srcDst, srcDst, len);
+}
+
+QORCH_FUNC(QorStatus) qorsUppercase_16u_I(Qor16u* srcDst, Qor32s len)
+{
+    return mapChecked<false>(srcDst, srcDst, len);
+}

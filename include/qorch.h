@@ -157,7 +157,34 @@ QORCH_API QorStatus QOR_STDCALL qorsHashMSCS_8u32u(const Qor8u* src, Qor32s len,
 QORCH_API QorStatus QOR_STDCALL qorsHashMSCS_16u32u(const Qor16u* src, Qor32s len, Qor32u* pHash);
 
 /* ---- Editing: concatenation, insertion, removal ----------------------- */
-/* Declarations are added with the editing functions. */
+/* The caller sizes every destination; out-of-place destinations must not
+ * overlap a source. The list forms (_D2L) check entry i only when they reach
+ * it: when it is bad, entries 0 to i-1 (and the delimiters between them) are
+ * already written. The in-place forms (_I) update *srcDstLen on success. */
+
+/* dst = src1 followed by src2 (memcpy twice). */
+QORCH_API QorStatus QOR_STDCALL qorsConcat_8u(const Qor8u* src1, Qor32s len1, const Qor8u* src2, Qor32s len2, Qor8u* dst);
+QORCH_API QorStatus QOR_STDCALL qorsConcat_16u(const Qor16u* src1, Qor32s len1, const Qor16u* src2, Qor32s len2, Qor16u* dst);
+/* dst = the numSrc strings one after another; numSrc < 1 gives qorStsSize. */
+QORCH_API QorStatus QOR_STDCALL qorsConcat_8u_D2L(const Qor8u* const srcList[], const Qor32s srcLenList[], Qor32s numSrc, Qor8u* dst);
+QORCH_API QorStatus QOR_STDCALL qorsConcat_16u_D2L(const Qor16u* const srcList[], const Qor32s srcLenList[], Qor32s numSrc, Qor16u* dst);
+/* As above with delim before every entry but the first (also before an
+ * empty one): the sum of the lengths plus numSrc - 1 units. */
+QORCH_API QorStatus QOR_STDCALL qorsConcatC_8u_D2L(const Qor8u* const srcList[], const Qor32s srcLenList[], Qor32s numSrc, Qor8u delim, Qor8u* dst);
+QORCH_API QorStatus QOR_STDCALL qorsConcatC_16u_D2L(const Qor16u* const srcList[], const Qor32s srcLenList[], Qor32s numSrc, Qor16u delim, Qor16u* dst);
+/* dst = src with insert placed before unit startIndex (0 <= startIndex <= srcLen). */
+QORCH_API QorStatus QOR_STDCALL qorsInsert_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* insert, Qor32s insertLen, Qor8u* dst, Qor32s startIndex);
+QORCH_API QorStatus QOR_STDCALL qorsInsert_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* insert, Qor32s insertLen, Qor16u* dst, Qor32s startIndex);
+/* In place; srcDst has room for *srcDstLen + insertLen units and insert
+ * lies outside it. A result longer than INT32_MAX units gives qorStsLength. */
+QORCH_API QorStatus QOR_STDCALL qorsInsert_8u_I(const Qor8u* insert, Qor32s insertLen, Qor8u* srcDst, Qor32s* srcDstLen, Qor32s startIndex);
+QORCH_API QorStatus QOR_STDCALL qorsInsert_16u_I(const Qor16u* insert, Qor32s insertLen, Qor16u* srcDst, Qor32s* srcDstLen, Qor32s startIndex);
+/* dst = src without the len units from startIndex (startIndex + len <= srcLen). */
+QORCH_API QorStatus QOR_STDCALL qorsRemove_8u(const Qor8u* src, Qor32s srcLen, Qor8u* dst, Qor32s startIndex, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsRemove_16u(const Qor16u* src, Qor32s srcLen, Qor16u* dst, Qor32s startIndex, Qor32s len);
+/* In place (memmove of the tail). */
+QORCH_API QorStatus QOR_STDCALL qorsRemove_8u_I(Qor8u* srcDst, Qor32s* srcDstLen, Qor32s startIndex, Qor32s len);
+QORCH_API QorStatus QOR_STDCALL qorsRemove_16u_I(Qor16u* srcDst, Qor32s* srcDstLen, Qor32s startIndex, Qor32s len);
 
 /* ---- Editing: character replacement and splitting --------------------- */
 /* Declarations are added with the editing functions. */

@@ -251,7 +251,30 @@ typedef struct QorsRegExp QorsRegExp;
 /* The subject format of a search: 0 = one byte per character, 1 = UTF-8. */
 typedef Qor32s QorsRegExpFormat;
 
-/* Declarations are added with the regular-expression compiler. */
+/* The size in bytes of the object for pattern: 40052 + 20 * strlen(pattern).
+ * qorStsLength when that does not fit a positive Qor32s. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpGetSize(const char* pattern, Qor32s* pSize);
+
+/* Compiles the zero-terminated pattern with the option letters g, i, m, s, x
+ * (options may be null) into the caller's block of qorsRegExpGetSize bytes.
+ * On a pattern or option error *pErrOffset receives the byte offset of the
+ * error in pattern (0 for a bad option letter). */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpInit(const char* pattern, const char* options,
+                                               QorsRegExp* pRegExp, Qor32s* pErrOffset);
+
+/* As qorsRegExpInit, in a block that the library allocates; *ppRegExp is
+ * null after any failure. Release the object with qorsRegExpFree. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpInitAlloc(const char* pattern, const char* options,
+                                                    QorsRegExp** ppRegExp, Qor32s* pErrOffset);
+
+/* Releases an object from qorsRegExpInitAlloc; null releases nothing. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpFree(QorsRegExp* pRegExp);
+
+/* Sets the subject format of later searches: 0 = bytes, 1 = UTF-8. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpSetFormat(QorsRegExpFormat format, QorsRegExp* pRegExp);
+
+/* Sets the budget of the match-limit counter of later searches (0 or more). */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpSetMatchLimit(Qor32s matchLimit, QorsRegExp* pRegExp);
 
 /* ---- Regular expressions: search -------------------------------------- */
 

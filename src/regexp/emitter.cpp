@@ -1,0 +1,478 @@
+/*
+ * emitter.cpp - appends the program while the parser walks the pattern
+ * (entry points in emitter.h): literal runs and their split before a
+ * quantifier, merged repeats of ".", "\d" and the other class escapes,
+ * folded quantifiers, group layout and removal, the single-repeat mark,
+ * dropped lookarounds, bracket classes with their reduction and the POSIX
+ * classes, the required-literal candidate, and the finishing step that
+ * copies the literal bytes behind the last node.
+ *
+ * The program area holds L + 1 nodes for a pattern of L bytes: no construct
+ * yields more nodes than it has characters, a run of n >= 2 bytes takes one
+ * node and n bytes, and one node is kept for the start node. The emitter
+ * checks the bound anyway on every append, so nothing is written past it.
+ */
+#include "regexp/emitter.h"
+
+#include <cstring>
+
+namespace {
+
+Qor32s addBound(Qor32s a, Qor32s b)
+{
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return sum > reRepeatInfinite ? reRepeatInfinite : static_cast<Qor32s>(sum);
+}
+
+bool isStandaloneType(const QorsRegExpNode& n, Qor32s letter)
+{
+    return n.w0 == reOpCharType && n.w1 == letter && n.w4 != reClassMemberMark;
+}
+
+/* Quick width count of a body: the number of characters it matches when it
+ * is a plain sequence of one-character items, strings, classes and greedy
+ * quantifiers (which add nothing); -1 when another node occurs. */
+Qor32s quickCount(const QorsRegExpNode* body, Qor32s len)
+{
+    Qor32s count = 0;
+    for (Qor32s i = 0; i < len; ++i) {
+        switch (body[i].w0) {
+        case reOpChar: case reOpCharType: case reOpCodePoint: case reOpProperty:
+        case reOpRange: case reOpRangeSet: case reOpExtChar:
+            ++count;
+            break;
+        case reOpString:
+            count += body[i].w2;
+            break;
+        case reOpClass:
+            ++count;
+            i += body[i].w2;
+            break;
+        case reOpGreedy:
+            break;
+        default:
+            return -1;
+        }
+    }
+    return count;
+}
+
+/* POSIX classes: each member is a character (first == last, isChar) or a
+ * range of bytes; "word" is the class escape \w. */
+struct PosixMember { Qor8u first, last; bool isChar; };
+struct PosixClass {
+    const char* name;
+    Qor8u nameLen;
+    Qor8u count;
+    PosixMember members[4];
+};
+
+const PosixClass kPosix[] = {
+    {"alnum", 5, 3, {{'a', 'z', false}, {'A', 'Z', false}, {'0', '9', false}}},
+    {"alpha", 5, 2, {{'a', 'z', false}, {'A', 'Z', false}}},
+    {"ascii", 5, 1, {{0, 127, false}}},
+    {"blank", 5, 2, {{32, 32, true}, {9, 9, true}}},
+    {"cntrl", 5, 1, {{0, 31, false}}},
+    {"digit", 5, 1, {{'0', '9', false}}},
+    {"graph", 5, 1, {{33, 255, false}}},
+    {"lower", 5, 1, {{'a', 'z', false}}},
+    {"print", 5, 1, {{32, 255, false}}},
+    {"punct", 5, 4, {{32, 47, false}, {58, 64, false}, {91, 96, false}, {123, 255, false}}},
+    {"space", 5, 2, {{9, 13, false}, {32, 32, true}}},
+    {"upper", 5, 1, {{'A', 'Z', false}}},
+    {"word", 4, 0, {}},
+    {"xdigit", 6, 3, {{'a', 'f', false}, {'A', 'F', false}, {'0', '9', false}}},
+};
+constexpr int kPosixWord = 12;
+
+/* Highest code point a UTF-8 form can carry: the top of the complement
+ * range of a negated POSIX class. */
+constexpr Qor32s kTopCodePoint = 0x7FFFFFFF;
+
+} // namespace
+
+void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32s first, Qor32u flags)
+{
+    e->prog = prog;
+    e->pattern = pattern;
+    e->capacity = capacity;
+    e->next = first;
+    e->candidate = -1;
+    e->depth = 0;
+    e->flags = flags;
+    e->runStart = 0;
+    e->runLen = 0;
+    e->overflow = false;
+}
+
+bool reEmitRoom(ReEmitter* e)
+{
+    if (e->next < e->capacity)
+        return true;
+    e->overflow = true;
+    return false;
+}
+
+Qor32s reEmitNode(ReEmitter* e, Qor32u op, Qor32s w1, Qor32s w2, Qor32s w3)
+{
+    if (!reEmitRoom(e))
+        return -1;
+    QorsRegExpNode& n = e->prog[e->next];
+    n.w0 = op;
+    n.w1 = w1;
+    n.w2 = w2;
+    n.w3 = w3;
+    n.w4 = 0;
+    return e->next++;
+}
+
+void reEmitRunByte(ReEmitter* e, Qor32s offset)
+{
+    if (e->runLen == 0)
+        e->runStart = offset;
+    ++e->runLen;
+}
+
+/* A run node (one byte or a string) made a candidate when it stands at the
+ * top level and no top-level bar has been seen. */
+static void emitRunNode(ReEmitter* e, Qor32s start, Qor32s len, bool mayBeCandidate)
+{
+    Qor32s idx;
+    if (len == 1) {
+        idx = reEmitNode(e, reOpChar, static_cast<Qor8u>(e->pattern[start]));
+    } else {
+        idx = reEmitNode(e, reOpString, 0, len);
+        if (idx >= 0)
+            e->prog[idx].w4 = static_cast<Qor32u>(start);
+    }
+    if (idx >= 0 && mayBeCandidate && e->depth == 0 && e->candidate != -2) {
+        e->candidate = idx;
+        e->prog[idx].w3 = static_cast<Qor32s>(e->flags);
+    }
+}
+
+void reEmitFlush(ReEmitter* e)
+{
+    if (e->runLen == 0)
+        return;
+    const Qor32s len = e->runLen;
+    e->runLen = 0;
+    emitRunNode(e, e->runStart, len, true);
+}
+
+void reEmitQuotedRun(ReEmitter* e, Qor32s offset, Qor32s len)
+{
+    reEmitFlush(e);
+    if (len > 0)
+        emitRunNode(e, offset, len, true);
+}
+
+void reEmitEscapedChar(ReEmitter* e, Qor32s value)
+{
+    reEmitFlush(e);
+    const Qor32s idx = reEmitNode(e, reOpChar, value);
+    if (idx >= 0 && e->depth == 0 && e->candidate != -2) {
+        e->candidate = idx;
+        e->prog[idx].w3 = static_cast<Qor32s>(e->flags);
+    }
+}
+
+void reEmitCharType(ReEmitter* e, Qor32s letter, bool nextIsQuantifier)
+{
+    reEmitFlush(e);
+    if (e->next >= 1 && isStandaloneType(e->prog[e->next - 1], letter)) {
+        const Qor32s n = nextIsQuantifier ? 1 : 2;
+        reEmitNode(e, reOpGreedy, n, n);
+        return;
+    }
+    if (e->next >= 2 && reIsQuantifierOp(e->prog[e->next - 1].w0) && isStandaloneType(e->prog[e->next - 2], letter)) {
+        if (!nextIsQuantifier) {
+            QorsRegExpNode& q = e->prog[e->next - 1];
+            q.w1 = addBound(q.w1, 1);
+            q.w2 = addBound(q.w2, 1);
+        }
+        return;
+    }
+    reEmitNode(e, reOpCharType, letter);
+}
+
+bool reEmitQuantifier(ReEmitter* e, Qor32s min, Qor32s max, bool lazy, bool afterQuantifierChar)
+{
+    /* A pending run gives up its last byte to the quantifier. */
+    Qor32s splitLast = -1;
+    if (e->runLen > 0) {
+        const Qor32s start = e->runStart;
+        const Qor32s len = e->runLen;
+        e->runLen = 0;
+        if (len >= 2)
+            emitRunNode(e, start, len - 1, false);
+        splitLast = reEmitNode(e, reOpChar, static_cast<Qor8u>(e->pattern[start + len - 1]));
+        if (splitLast < 0)
+            return true; /* overflow: reported by the parser */
+    }
+    if (e->next == 0)
+        return false;
+    QorsRegExpNode& prev = e->prog[e->next - 1];
+    if (prev.w0 == reOpAlt || reIsOpenerOp(prev.w0) || prev.w0 == reOpSetFlags)
+        return false;
+    if (reIsQuantifierOp(prev.w0)) {
+        if (afterQuantifierChar)
+            return false;
+        prev.w0 = reOpGreedy;
+        prev.w1 = addBound(prev.w1, min);
+        prev.w2 = addBound(prev.w2, max);
+        return true;
+    }
+    if ((prev.w0 == reOpChar || prev.w0 == reOpCodePoint) && e->candidate != -2) {
+        if (e->depth == 0 && min >= 1 && e->next - 1 == splitLast) {
+            e->candidate = e->next - 1;
+            prev.w3 = static_cast<Qor32s>(e->flags);
+        } else {
+            e->candidate = -1;
+        }
+    }
+    /* A literal run that a quantifier may skip is not required: the
+     * candidate is given up when its own node may be repeated zero times
+     * ("\Qab\E*", or "ab *" under option x). */
+    if (prev.w0 == reOpString && e->candidate == e->next - 1 && min == 0)
+        e->candidate = -1;
+    const Qor32s endIdx = e->next - 1;
+    if (reEmitNode(e, lazy ? reOpLazy : reOpGreedy, min, max) < 0)
+        return true;
+    QorsRegExpNode& end = e->prog[endIdx];
+    if (end.w0 == reOpGroupEnd) {
+        if (end.w3 == 1)
+            end.w3 = -1;
+        /* The opener: the nearest one before the end node with the same
+         * signed serial (groups nested inside carry larger serials). */
+        Qor32s p = endIdx - 1;
+        while (p >= 0 && !(reIsOpenerOp(e->prog[p].w0) && e->prog[p].w1 == end.w1))
+            --p;
+        if (p >= 0 && reIsLookaroundOp(e->prog[p].w0)) {
+            --e->next;            /* a repeated lookaround is tested once */
+            if (min == 0)
+                e->next = p;      /* ... or, when it may be skipped, not at all */
+        }
+    }
+    return true;
+}
+
+void reEmitAlt(ReEmitter* e)
+{
+    if (e->depth == 0)
+        e->candidate = -2;
+    reEmitFlush(e);
+    reEmitNode(e, reOpAlt, e->depth, static_cast<Qor32s>(e->flags));
+}
+
+void reEmitOpen(ReEmitter* e, Qor32u op, Qor32s serial, Qor32s w3)
+{
+    reEmitFlush(e);
+    reEmitNode(e, op, e->depth, serial, w3);
+}
+
+ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantifier)
+{
+    reEmitFlush(e);
+    if (e->overflow)
+        return reCloseKept;
+    QorsRegExpNode* prog = e->prog;
+    Qor32s p = e->next - 1;
+    while (p >= 0 && !(reIsOpenerOp(prog[p].w0) && prog[p].w1 == e->depth))
+        --p;
+    if (p < 0)
+        return reCloseBad; /* the parser balances groups; kept as a guard */
+    const Qor32u op = prog[p].w0;
+    const Qor32s serial = prog[p].w2;
+    const Qor32s body = e->next - p - 1;
+    const Qor32s count = quickCount(prog + p + 1, body);
+
+    if (op == reOpNoCapture && ((body == 1 && count == 1) || (count >= 2 && !nextIsQuantifier))) {
+        std::memmove(prog + p, prog + p + 1, sizeof(QorsRegExpNode) * static_cast<size_t>(body));
+        --e->next;
+        return reCloseRemoved;
+    }
+
+    Qor32s mark = 0;
+    if ((op == reOpGroup || op == reOpNoCapture) && body > 0 && reIsQuantifierOp(prog[e->next - 1].w0) && count == 1)
+        mark = 1;
+    const bool isolated = op == reOpOnceOnly || reIsLookaroundOp(op);
+    const Qor32s signedSerial = isolated ? -serial : serial;
+    const Qor32s endIdx = reEmitNode(e, reOpGroupEnd, signedSerial, static_cast<Qor32s>(restoredFlags), mark);
+    if (endIdx < 0)
+        return reCloseKept;
+    prog[p].w1 = signedSerial;
+    prog[p].w2 = body;
+    Qor32s bars = 0;
+    for (Qor32s i = p + 1; i < endIdx; ++i) {
+        if (prog[i].w0 == reOpAlt && prog[i].w1 == e->depth) {
+            prog[i].w1 = signedSerial;
+            ++bars;
+        }
+    }
+
+    if (op == reOpCond) {
+        const Qor32s q = p + 1;
+        Qor32s yes;
+        if (q < endIdx && prog[q].w0 == reOpBackRef)
+            yes = q + 1;
+        else if (q < endIdx && reIsLookaroundOp(prog[q].w0))
+            yes = q + prog[q].w2 + 2;
+        else
+            return reCloseBad;
+        if (yes < endIdx && reIsQuantifierOp(prog[yes].w0))
+            return reCloseBad;
+        if (bars > 1)
+            return reCloseBad;
+    }
+
+    if (op == reOpLookBehind || op == reOpNegLookBehind) {
+        for (Qor32s i = p + 1; i < endIdx; ++i) {
+            if (prog[i].w0 == reOpBackRef)
+                return reCloseBad;
+            if (reIsQuantifierOp(prog[i].w0) && prog[i].w1 != prog[i].w2)
+                return reCloseBad;
+        }
+        const Qor32s width = ownRegExpFixedWidth(prog + p, body);
+        if (width < 0)
+            return reCloseBad;
+        prog[p].w3 = width;
+    }
+    return reCloseKept;
+}
+
+Qor32s reEmitClassOpen(ReEmitter* e, bool negated)
+{
+    reEmitFlush(e);
+    return reEmitNode(e, reOpClass, negated ? -1 : 0, 0);
+}
+
+Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint)
+{
+    const bool asChar = !codePoint && static_cast<Qor32u>(value) < 256;
+    return reEmitNode(e, asChar ? reOpChar : reOpCodePoint, value, 0, 0);
+}
+
+void reEmitClassRange(ReEmitter* e, Qor32s index, Qor32s first, Qor32s last)
+{
+    if (index < 0 || index >= e->next)
+        return;
+    QorsRegExpNode& n = e->prog[index];
+    n.w0 = reOpClassRange;
+    n.w1 = first;
+    n.w2 = last;
+    n.w3 = 0;
+    n.w4 = 0;
+}
+
+void reEmitClassType(ReEmitter* e, Qor32s letter)
+{
+    const Qor32s idx = reEmitNode(e, reOpCharType, letter, 0, 0);
+    if (idx >= 0)
+        e->prog[idx].w4 = reClassMemberMark;
+}
+
+int rePosixName(const char* s, char delim, Qor32s* pLen)
+{
+    for (int i = 0; i < static_cast<int>(sizeof kPosix / sizeof kPosix[0]); ++i) {
+        const Qor32s len = kPosix[i].nameLen;
+        if (std::strncmp(s, kPosix[i].name, static_cast<size_t>(len)) == 0 && s[len] == delim && s[len + 1] == ']') {
+            *pLen = len;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void reEmitPosix(ReEmitter* e, int nameIndex, bool negated)
+{
+    if (nameIndex == kPosixWord) {
+        reEmitClassType(e, negated ? 'W' : 'w');
+        return;
+    }
+    const PosixClass& c = kPosix[nameIndex];
+    if (!negated || c.count == 1) {
+        const Qor32s inv = negated ? -1 : 0;
+        for (int i = 0; i < c.count; ++i) {
+            const PosixMember& m = c.members[i];
+            if (m.isChar)
+                reEmitNode(e, reOpChar, m.first, 0, inv);
+            else
+                reEmitNode(e, reOpClassRange, m.first, m.last, inv);
+        }
+        return;
+    }
+    /* A negated class of several members holds what the class without "^"
+     * does not: the bytes outside its members as ranges (which test the unit
+     * of a single-unit character and the code point of a longer one), and
+     * every code point from 256 up, which none of its members holds. */
+    bool in[256] = {};
+    for (int i = 0; i < c.count; ++i)
+        for (int b = c.members[i].first; b <= c.members[i].last; ++b)
+            in[b] = true;
+    for (int b = 0; b < 256;) {
+        if (in[b]) {
+            ++b;
+            continue;
+        }
+        int last = b;
+        while (last + 1 < 256 && !in[last + 1])
+            ++last;
+        reEmitNode(e, reOpClassRange, b, last, 0);
+        b = last + 1;
+    }
+    reEmitNode(e, reOpClassRange, 256, kTopCodePoint, 0);
+}
+
+ReClassResult reEmitClassClose(ReEmitter* e, Qor32s header)
+{
+    if (header < 0 || e->overflow)
+        return reClassOk;
+    QorsRegExpNode* prog = e->prog;
+    const Qor32s count = e->next - header - 1;
+    if (count == 0)
+        return reClassEmpty;
+    const bool negated = prog[header].w1 != 0;
+    const QorsRegExpNode& m = prog[header + 1];
+    if (!negated && count == 1 && m.w0 == reOpChar && m.w1 == '^' && m.w3 == 0)
+        return reClassOnlyCaret;
+    prog[header].w2 = count;
+    if (!negated && count == 1 && (m.w0 == reOpChar || m.w0 == reOpCharType) && m.w3 == 0) {
+        prog[header] = m;
+        prog[header].w2 = 0;
+        prog[header].w4 = 0;
+        e->next = header + 1;
+    }
+    return reClassOk;
+}
+
+bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes)
+{
+    QorsRegExpNode* prog = e->prog;
+    Qor32s cand = e->candidate;
+    if (cand >= 0) {
+        for (Qor32s i = cand + 1; i < e->next; ++i) {
+            if (!reIsQuantifierOp(prog[i].w0)) {
+                cand = -1;
+                break;
+            }
+        }
+    }
+    Qor8u* const area = reinterpret_cast<Qor8u*>(prog);
+    size_t used = sizeof(QorsRegExpNode) * static_cast<size_t>(e->next);
+    for (Qor32s i = 0; i < e->next; ++i) {
+        QorsRegExpNode& n = prog[i];
+        if (n.w0 != reOpString)
+            continue;
+        const size_t len = static_cast<size_t>(n.w2);
+        if (len > programBytes - used)
+            return false;
+        std::memcpy(area + used, e->pattern + n.w4, len);
+        n.w4 = reStoreRef(area, area + used);
+        used += len;
+    }
+    header->nodeCount = e->next;
+    header->requiredLiteral = cand < 0 ? -1 : cand;
+    header->matchLimit = 10000;
+    return true;
+}

@@ -1,0 +1,102 @@
+/*
+ * emitter.h - program emission for the pattern compiler: the parser reads
+ * syntax and calls these functions, which own the node layout, the pending
+ * literal run, the on-the-fly rewrites (merged class-escape repeats, folded
+ * quantifiers, removed groups, dropped lookarounds, reduced classes) and the
+ * required-literal candidate.
+ *
+ * Invariants kept by every function here:
+ * - nodes are only written at indexes below `capacity` (the L + 1 nodes of
+ *   the program area); an append that would pass it writes nothing and sets
+ *   `overflow`, which the parser turns into a failed compilation;
+ * - while compiling, w4 of a reOpString holds the offset of its first byte
+ *   in the pattern; reEmitFinish copies the bytes behind the last node and
+ *   stores the reference there;
+ * - an opener's w1 holds the depth of its group until the group is closed,
+ *   and its w2 the serial; closing stores the signed serial and body length.
+ */
+#ifndef QORCH_REGEXP_EMITTER_H
+#define QORCH_REGEXP_EMITTER_H
+
+#include "regexp/program.h"
+
+/* w4 of a reOpCharType that is a member of a bracket class: such a member is
+ * never merged with a following class escape. */
+constexpr Qor32u reClassMemberMark = 1;
+
+struct ReEmitter {
+    QorsRegExpNode* prog;     /* program area of the object */
+    const char* pattern;      /* the pattern text (literal runs refer into it) */
+    Qor32s capacity;          /* nodes that fit the program area */
+    Qor32s next;              /* index of the next free node */
+    Qor32s candidate;         /* required-literal candidate; -2 = never again */
+    Qor32s depth;             /* groups open at the cursor */
+    Qor32u flags;             /* flags in force at the cursor */
+    Qor32s runStart;          /* pending literal run: offset in the pattern */
+    Qor32s runLen;            /*   and its length (0 = none) */
+    bool overflow;            /* an append found no room */
+};
+
+/* What reEmitClose did with the group. */
+enum ReCloseResult { reCloseKept, reCloseRemoved, reCloseBad };
+/* What reEmitClassClose found. */
+enum ReClassResult { reClassOk, reClassEmpty, reClassOnlyCaret };
+
+void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32s first, Qor32u flags);
+
+/* Appends a node with the given words (the rest cleared); its index, or -1
+ * when there is no room. */
+Qor32s reEmitNode(ReEmitter* e, Qor32u op, Qor32s w1 = 0, Qor32s w2 = 0, Qor32s w3 = 0);
+/* True when one more node fits (for services that append on their own). */
+bool reEmitRoom(ReEmitter* e);
+
+/* Adds the pattern byte at offset to the pending run (runs are contiguous). */
+void reEmitRunByte(ReEmitter* e, Qor32s offset);
+/* Starts and flushes a run of len pattern bytes at offset ("\Q...\E"). */
+void reEmitQuotedRun(ReEmitter* e, Qor32s offset, Qor32s len);
+/* Turns the pending run into a reOpChar or reOpString node. */
+void reEmitFlush(ReEmitter* e);
+/* A character written as an escape: a one-byte run of its own. */
+void reEmitEscapedChar(ReEmitter* e, Qor32s value);
+/* ".", "\d" ... "\W" outside classes, merged with a repeat of the same one.
+ * nextIsQuantifier: the character after the item starts a quantifier. */
+void reEmitCharType(ReEmitter* e, Qor32s letter, bool nextIsQuantifier);
+/* A quantifier; afterQuantifierChar: the pattern character before it is
+ * "}", "?", "+" or "*". False when there is nothing it may repeat. */
+bool reEmitQuantifier(ReEmitter* e, Qor32s min, Qor32s max, bool lazy, bool afterQuantifierChar);
+/* A bar of the innermost open group (or of the top level). */
+void reEmitAlt(ReEmitter* e);
+/* The opener of a group at the current depth (already increased). */
+void reEmitOpen(ReEmitter* e, Qor32u op, Qor32s serial, Qor32s w3 = 0);
+/* The ")" of the group at the current depth: restoredFlags are the flags
+ * after it; nextIsQuantifier: the character after ")" starts a quantifier. */
+ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantifier);
+
+/* Bracket classes: the header, members, and the closing "]". */
+Qor32s reEmitClassOpen(ReEmitter* e, bool negated);
+/* A single-character member: reOpChar below 256 (or forced), else reOpCodePoint. */
+Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint);
+/* Turns the member at index into the range first..last. */
+void reEmitClassRange(ReEmitter* e, Qor32s index, Qor32s first, Qor32s last);
+void reEmitClassType(ReEmitter* e, Qor32s letter);
+/* The POSIX class name at s when it is directly followed by delim and "]":
+ * its index, with *pLen its length; -1 otherwise. */
+int rePosixName(const char* s, char delim, Qor32s* pLen);
+/* A POSIX class by its index, negated or not. */
+void reEmitPosix(ReEmitter* e, int nameIndex, bool negated);
+ReClassResult reEmitClassClose(ReEmitter* e, Qor32s header);
+
+/* Finishing: required literal, literal bytes after the last node, header.
+ * False when the literal bytes would not fit (never for a sound count). */
+bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes);
+
+/* Fixed width in characters of the bodyLength nodes after openerNode, or -1
+ * when the body has none (fixed_width.cpp). Recurses once per nested group:
+ * at most 999 levels. */
+Qor32s ownRegExpFixedWidth(const QorsRegExpNode* openerNode, Qor32s bodyLength);
+
+inline bool reIsQuantifierOp(Qor32u op) { return op == reOpLazy || op == reOpGreedy; }
+inline bool reIsOpenerOp(Qor32u op) { return op >= reOpLookBehind && op <= reOpOnceOnly; }
+inline bool reIsLookaroundOp(Qor32u op) { return op >= reOpLookBehind && op <= reOpNegLookAhead; }
+
+#endif /* QORCH_REGEXP_EMITTER_H */

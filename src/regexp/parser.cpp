@@ -1,0 +1,541 @@
+/*
+ * parser.cpp - ownRegExpCompile and the main pass over the pattern
+ * (reParseMain): alternation, escapes, ".", quantifiers, groups of every
+ * form, anchors, the white space and comments of option x, and literal
+ * bytes. Bracket classes are read in parser_class.cpp, the pre-scan in
+ * prescan.cpp; the nodes are appended by the emitter (emitter.cpp).
+ *
+ * Steps of a compilation: null checks; the start node (".*" or ".+" at the
+ * start, or "(?:.*)" / "(?:.+)"); the options string; the pre-scan; the
+ * header fields signature, optionBits, format and groupCount; the main pass;
+ * the finishing step (required literal, literal bytes, nodeCount,
+ * matchLimit). The first error stops the compilation and writes its offset;
+ * the object is then only partly written and must be compiled again before
+ * use.
+ *
+ * Limits: at most 999 group serials and 999 nesting levels (the flag stack
+ * is a fixed array); bounds of "{n,m}" at most 65535. No recursion.
+ */
+#include "regexp/compiler.h"
+#include "regexp/parser.h"
+#include "regexp/unicode.h"
+
+#include <cstring>
+
+namespace {
+
+QorStatus fail(ReParser* ps, QorStatus st, Qor32s offset)
+{
+    ps->errOffset = offset;
+    return st;
+}
+
+/* Reads the brace quantifier at pat[p] ("{"). Returns 1 with the bounds and
+ * *pEnd after the "}", 0 when the brace is a literal byte, -1 with *pErr
+ * when a bound is out of range. */
+int readBraces(const char* pat, Qor32s p, Qor32s* pMin, Qor32s* pMax, Qor32s* pEnd, Qor32s* pErr)
+{
+    Qor32s q = p + 1;
+    const Qor32s nStart = q;
+    int64_t n = 0;
+    while (reIsDigit(pat[q])) {
+        if (n <= 65536)
+            n = n * 10 + (pat[q] - '0');
+        ++q;
+    }
+    const bool haveN = q > nStart;
+    bool comma = false;
+    bool haveM = false;
+    int64_t m = 0;
+    Qor32s mStart = q;
+    if (pat[q] == ',') {
+        comma = true;
+        mStart = ++q;
+        while (reIsDigit(pat[q])) {
+            if (m <= 65536)
+                m = m * 10 + (pat[q] - '0');
+            ++q;
+        }
+        haveM = q > mStart;
+    }
+    if (pat[q] != '}')
+        return 0;
+    *pEnd = q + 1;
+    if (haveN && n > 65535) {
+        *pErr = p + 1;
+        return -1;
+    }
+    if (haveM && m > 65535) {
+        *pErr = mStart;
+        return -1;
+    }
+    const int64_t lo = haveN ? n : 0;
+    int64_t hi;
+    if (!comma)
+        hi = lo;
+    else
+        hi = haveM ? m : reRepeatInfinite;
+    if (lo > hi) {
+        *pErr = p + 1;
+        return -1;
+    }
+    *pMin = static_cast<Qor32s>(lo);
+    *pMax = static_cast<Qor32s>(hi);
+    return 1;
+}
+
+bool isQuantifierAt(const char* pat, Qor32s p)
+{
+    const char c = pat[p];
+    if (c == '*' || c == '+' || c == '?')
+        return true;
+    if (c != '{')
+        return false;
+    Qor32s a, b, end, err;
+    return readBraces(pat, p, &a, &b, &end, &err) != 0;
+}
+
+bool isXSpace(char c) { return c == '\t' || c == '\f' || c == '\r' || c == ' ' || c == '\n'; }
+
+/* The quantifier at the cursor ("*", "+", "?" or a brace form). */
+QorStatus parseQuantifier(ReParser* ps, Qor32s min, Qor32s max, Qor32s end)
+{
+    const char* pat = ps->pat;
+    const Qor32s at = ps->pos;
+    const char before = at > 0 ? pat[at - 1] : 0;
+    const bool afterQuantifier = before == '}' || before == '?' || before == '+' || before == '*';
+    const bool lazy = pat[end] == '?';
+    if (!reEmitQuantifier(&ps->em, min, max, lazy, afterQuantifier))
+        return fail(ps, qorStsRegExpBadQuantifier, at);
+    ps->pos = lazy ? end + 1 : end;
+    return qorStsOk;
+}
+
+/* "\" outside classes, with the cursor at the backslash. */
+QorStatus parseEscape(ReParser* ps)
+{
+    const char* pat = ps->pat;
+    ReEmitter* em = &ps->em;
+    const Qor32s at = ps->pos;
+    const char c = pat[at + 1];
+    reEmitFlush(em);
+    switch (c) {
+    case 0:
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    case 'A': case 'B': case 'G': case 'Z': case 'b': case 'z':
+        reEmitNode(em, reOpAssert, c);
+        ps->pos = at + 2;
+        return qorStsOk;
+    case 'C':
+        reEmitNode(em, reOpAnyByte);
+        ps->pos = at + 2;
+        return qorStsOk;
+    case 'X':
+        reEmitNode(em, reOpExtChar);
+        ps->pos = at + 2;
+        return qorStsOk;
+    case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
+        reEmitCharType(em, c, isQuantifierAt(pat, at + 2));
+        ps->pos = at + 2;
+        return qorStsOk;
+    case 'E':
+        ps->pos = at + 2;
+        return qorStsOk;
+    case 'Q': {
+        Qor32s q = at + 2;
+        while (pat[q] != 0 && !(pat[q] == '\\' && pat[q + 1] == 'E'))
+            ++q;
+        reEmitQuotedRun(em, at + 2, q - (at + 2));
+        ps->pos = pat[q] == 0 ? q : q + 2;
+        return qorStsOk;
+    }
+    case 'p': case 'P': {
+        if (!reEmitRoom(em))
+            return qorStsOk;
+        const char* cur = pat + at + 1;
+        if (ownRegExpProperty(&cur, em->prog, &em->next, c == 'P' ? -1 : 0) != 0)
+            return fail(ps, qorStsRegExpBadEscape, static_cast<Qor32s>(cur - pat));
+        ps->pos = static_cast<Qor32s>(cur - pat);
+        return qorStsOk;
+    }
+    case 'a': reEmitEscapedChar(em, 7); ps->pos = at + 2; return qorStsOk;
+    case 'e': reEmitEscapedChar(em, 27); ps->pos = at + 2; return qorStsOk;
+    case 'f': reEmitEscapedChar(em, 12); ps->pos = at + 2; return qorStsOk;
+    case 'n': reEmitEscapedChar(em, 10); ps->pos = at + 2; return qorStsOk;
+    case 'r': reEmitEscapedChar(em, 13); ps->pos = at + 2; return qorStsOk;
+    case 't': reEmitEscapedChar(em, 9); ps->pos = at + 2; return qorStsOk;
+    case 'v': reEmitEscapedChar(em, 11); ps->pos = at + 2; return qorStsOk;
+    case 'c': {
+        const Qor8u x = static_cast<Qor8u>(pat[at + 2]);
+        if (x == 0)
+            return fail(ps, qorStsRegExpBadSyntax, at);
+        reEmitEscapedChar(em, reControlValue(x));
+        ps->pos = at + 3;
+        return qorStsOk;
+    }
+    case 'x': {
+        if (pat[at + 2] == '{') {
+            Qor32s q = at + 3;
+            Qor32u v = 0;
+            while (q - (at + 3) < 8 && reHexValue(pat[q]) >= 0)
+                v = v * 16 + static_cast<Qor32u>(reHexValue(pat[q++]));
+            if (pat[q] != '}')
+                return fail(ps, qorStsRegExpBadEscape, at + 3);
+            reEmitNode(em, reOpCodePoint, static_cast<Qor32s>(v));
+            ps->pos = q + 1;
+            return qorStsOk;
+        }
+        Qor32s q = at + 2;
+        Qor32s v = 0;
+        while (q - (at + 2) < 2 && reHexValue(pat[q]) >= 0)
+            v = v * 16 + reHexValue(pat[q++]);
+        reEmitEscapedChar(em, v);
+        ps->pos = q;
+        return qorStsOk;
+    }
+    case '0': {
+        Qor32s q = at + 2;
+        Qor32s v = 0;
+        while (q - (at + 2) < 2 && reIsOctal(pat[q]))
+            v = v * 8 + (pat[q++] - '0');
+        reEmitEscapedChar(em, v);
+        ps->pos = q;
+        return qorStsOk;
+    }
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
+        const Qor32s digit = at + 1;
+        if (!reIsDigit(pat[digit + 1])) {
+            const Qor32s n = c - '0';
+            if (n >= ps->groupCount)
+                return fail(ps, qorStsRegExpBadBackRef, digit);
+            reEmitNode(em, reOpBackRef, n, 0);
+            ps->pos = digit + 1;
+            return qorStsOk;
+        }
+        Qor32s q = digit;
+        Qor32s n = 0;
+        while (q - digit < 3 && reIsDigit(pat[q]))
+            n = n * 10 + (pat[q++] - '0');
+        if (n < ps->groupCount) {
+            reEmitNode(em, reOpBackRef, n, 0);
+            ps->pos = q;
+            return qorStsOk;
+        }
+        q = digit;
+        Qor32s v = 0;
+        while (q - digit < 3 && reIsOctal(pat[q]))
+            v = v * 8 + (pat[q++] - '0');
+        reEmitEscapedChar(em, v);
+        ps->pos = q;
+        return qorStsOk;
+    }
+    default:
+        reEmitRunByte(em, at + 1);
+        ps->pos = at + 2;
+        return qorStsOk;
+    }
+}
+
+/* Takes the next serial and opens a group of kind op. */
+void openGroup(ReParser* ps, Qor32u op, Qor32s w3)
+{
+    ps->flagStack[ps->em.depth] = ps->em.flags;
+    ++ps->em.depth;
+    reEmitOpen(&ps->em, op, ps->serial++, w3);
+}
+
+/* "(" at the cursor. */
+QorStatus parseOpen(ReParser* ps)
+{
+    const char* pat = ps->pat;
+    ReEmitter* em = &ps->em;
+    const Qor32s at = ps->pos;
+    if (ps->serial >= 1000)
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    reEmitFlush(em);
+    if (em->depth >= reMaxDepth)
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    if (pat[at + 1] != '?') {
+        openGroup(ps, reOpGroup, ps->capture++);
+        ps->pos = at + 1;
+        return qorStsOk;
+    }
+    const char k = pat[at + 2];
+    switch (k) {
+    case ':': openGroup(ps, reOpNoCapture, 0); ps->pos = at + 3; return qorStsOk;
+    case '=': openGroup(ps, reOpLookAhead, 0); ps->pos = at + 3; return qorStsOk;
+    case '!': openGroup(ps, reOpNegLookAhead, 0); ps->pos = at + 3; return qorStsOk;
+    case '>': openGroup(ps, reOpOnceOnly, 0); ps->pos = at + 3; return qorStsOk;
+    case '<':
+        if (pat[at + 3] == '=')
+            openGroup(ps, reOpLookBehind, 0);
+        else if (pat[at + 3] == '!')
+            openGroup(ps, reOpNegLookBehind, 0);
+        else
+            return fail(ps, qorStsRegExpBadSyntax, at + 3);
+        ps->pos = at + 4;
+        return qorStsOk;
+    case '#': {
+        Qor32s q = at + 3;
+        while (pat[q] != 0 && pat[q] != ')')
+            ++q;
+        if (pat[q] == 0)
+            return fail(ps, qorStsRegExpBadSyntax, ps->len);
+        ps->pos = q + 1;
+        return qorStsOk;
+    }
+    case ')':
+        ps->pos = at + 3;
+        return qorStsOk;
+    case '(': {
+        openGroup(ps, reOpCond, 0);
+        const Qor32s q = at + 3;
+        const char c = pat[q];
+        if (reIsDigit(c)) {
+            Qor32s r = q;
+            Qor32s n = 0;
+            while (r - q < 3 && reIsDigit(pat[r]))
+                n = n * 10 + (pat[r++] - '0');
+            if (pat[r] != ')')
+                return fail(ps, qorStsRegExpBadSyntax, r);
+            if (n == 0)
+                return fail(ps, qorStsRegExpBadBackRef, q + 1);
+            reEmitNode(em, reOpBackRef, n, 0);
+            ps->pos = r + 1;
+            return qorStsOk;
+        }
+        if (c == '?') {
+            ps->pos = at + 2; /* the lookaround is read as the next group */
+            return qorStsOk;
+        }
+        if (c == ')')
+            return fail(ps, qorStsRegExpBadBackRef, q + 1);
+        return fail(ps, qorStsRegExpBadSyntax, q);
+    }
+    case '-': case 'i': case 'm': case 's': case 'x': {
+        Qor32u f = em->flags;
+        bool off = false;
+        Qor32s q = at + 2;
+        for (;; ++q) {
+            const char c = pat[q];
+            Qor32u bit = 0;
+            if (c == 'i') bit = reOpt_i;
+            else if (c == 'm') bit = reOpt_m;
+            else if (c == 's') bit = reOpt_s;
+            else if (c == 'x') bit = reOpt_x;
+            else if (c == '-') { off = true; continue; }
+            else break;
+            f = off ? (f & ~bit) : (f | bit);
+        }
+        if (pat[q] == ')') {
+            const Qor32s textLen = q + 1 - at;
+            const bool onlyX = (textLen == 4 && pat[at + 2] == 'x') ||
+                               (textLen == 5 && pat[at + 2] == '-' && pat[at + 3] == 'x');
+            if (!onlyX)
+                reEmitNode(em, reOpSetFlags, static_cast<Qor32s>(f));
+            em->flags = f;
+            ps->pos = q + 1;
+            return qorStsOk;
+        }
+        if (pat[q] == ':') {
+            openGroup(ps, reOpFlagGroup, static_cast<Qor32s>(f));
+            em->flags = f;
+            ps->pos = q + 1;
+            return qorStsOk;
+        }
+        return fail(ps, qorStsRegExpBadSyntax, q);
+    }
+    default:
+        return fail(ps, qorStsRegExpBadSyntax, at + 2);
+    }
+}
+
+/* ")" at the cursor. */
+QorStatus parseClose(ReParser* ps)
+{
+    ReEmitter* em = &ps->em;
+    const Qor32s at = ps->pos;
+    if (em->depth == 0)
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    const Qor32u restored = ps->flagStack[em->depth - 1];
+    const ReCloseResult r = reEmitClose(em, restored, isQuantifierAt(ps->pat, at + 1));
+    if (r == reCloseBad)
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    if (r == reCloseRemoved)
+        --ps->serial;
+    em->flags = restored;
+    --em->depth;
+    ps->pos = at + 1;
+    return qorStsOk;
+}
+
+} // namespace
+
+QorStatus reParseMain(ReParser* ps)
+{
+    const char* pat = ps->pat;
+    ReEmitter* em = &ps->em;
+    for (;;) {
+        if (em->overflow)
+            return fail(ps, qorStsRegExpBadSyntax, ps->pos);
+        const Qor32s at = ps->pos;
+        const char c = pat[at];
+        if (c == 0)
+            break;
+        QorStatus st = qorStsOk;
+        switch (c) {
+        case '|':
+            reEmitAlt(em);
+            ps->pos = at + 1;
+            break;
+        case '\\':
+            st = parseEscape(ps);
+            break;
+        case '[':
+            st = reParseClass(ps);
+            break;
+        case '.':
+            reEmitCharType(em, '.', isQuantifierAt(pat, at + 1));
+            ps->pos = at + 1;
+            break;
+        case '*':
+            st = parseQuantifier(ps, 0, reRepeatInfinite, at + 1);
+            break;
+        case '+':
+            st = parseQuantifier(ps, 1, reRepeatInfinite, at + 1);
+            break;
+        case '?':
+            st = parseQuantifier(ps, 0, 1, at + 1);
+            break;
+        case '{': {
+            Qor32s min = 0, max = 0, end = 0, err = 0;
+            const int r = readBraces(pat, at, &min, &max, &end, &err);
+            if (r < 0)
+                return fail(ps, qorStsRegExpBadQuantifier, err);
+            if (r > 0) {
+                st = parseQuantifier(ps, min, max, end);
+            } else {
+                reEmitRunByte(em, at);
+                ps->pos = at + 1;
+            }
+            break;
+        }
+        case '(':
+            st = parseOpen(ps);
+            break;
+        case ')':
+            st = parseClose(ps);
+            break;
+        case '^': case '$':
+            reEmitFlush(em);
+            reEmitNode(em, reOpAssert, c);
+            ps->pos = at + 1;
+            break;
+        case '#':
+            if (em->flags & reOpt_x) {
+                reEmitFlush(em);
+                Qor32s q = at;
+                while (pat[q] != 0 && pat[q] != '\n')
+                    ++q;
+                ps->pos = pat[q] == '\n' ? q + 1 : q;
+            } else {
+                reEmitRunByte(em, at);
+                ps->pos = at + 1;
+            }
+            break;
+        case '\n': case '\t': case '\f': case '\r': case ' ':
+            if (em->flags & reOpt_x) {
+                reEmitFlush(em);
+                Qor32s q = at + 1;
+                if (c != '\n')
+                    while (isXSpace(pat[q]))
+                        ++q;
+                ps->pos = q;
+            } else {
+                reEmitRunByte(em, at);
+                ps->pos = at + 1;
+            }
+            break;
+        default:
+            reEmitRunByte(em, at);
+            ps->pos = at + 1;
+            break;
+        }
+        if (st != qorStsOk)
+            return st;
+    }
+    if (em->depth != 0)
+        return fail(ps, qorStsRegExpBadSyntax, ps->len);
+    reEmitFlush(em);
+    if (em->overflow)
+        return fail(ps, qorStsRegExpBadSyntax, ps->len);
+    return qorStsOk;
+}
+
+QorStatus ownRegExpCompile(const char* pattern, const char* options, QorsRegExp* pRegExp, Qor32s* pErrOffset)
+{
+    if (pattern == nullptr || pRegExp == nullptr || pErrOffset == nullptr)
+        return qorStsNullPtr;
+    const size_t len = std::strlen(pattern);
+    const Qor32s size = reObjectSize(len);
+    if (size < 0)
+        return qorStsLength;
+
+    QorsRegExpNode* prog = reProgram(pRegExp);
+    Qor32s first = 0;
+    const bool dotStart = len >= 2 && pattern[0] == '.' && (pattern[1] == '*' || pattern[1] == '+') && pattern[2] != '?';
+    const bool groupStart = len >= 6 && (std::strncmp(pattern, "(?:.*)", 6) == 0 || std::strncmp(pattern, "(?:.+)", 6) == 0);
+    if (dotStart || groupStart) {
+        prog[0] = QorsRegExpNode{reOpAssert, 128, 0, 0, 0};
+        first = 1;
+    }
+
+    Qor32u flags = 0;
+    if (options != nullptr) {
+        for (const char* o = options; *o != 0; ++o) {
+            switch (*o) {
+            case 'g': flags |= reOpt_g; break;
+            case 'i': flags |= reOpt_i; break;
+            case 'm': flags |= reOpt_m; break;
+            case 's': flags |= reOpt_s; break;
+            case 'x': flags |= reOpt_x; break;
+            default:
+                *pErrOffset = 0;
+                return qorStsRegExpBadOptions;
+            }
+        }
+    }
+
+    const Qor32s patLen = static_cast<Qor32s>(len);
+    Qor32s groupCount = 1;
+    if (len > 0) {
+        const QorStatus st = reParsePrescan(pattern, patLen, flags, &groupCount, pErrOffset);
+        if (st != qorStsOk)
+            return st;
+    }
+
+    ReHeader* header = reHeader(pRegExp);
+    header->signature = qorRegExpSignature;
+    header->optionBits = flags;
+    header->format = 1;
+    header->groupCount = groupCount;
+    header->reserved = 0;
+
+    ReParser ps;
+    ps.pat = pattern;
+    ps.len = patLen;
+    ps.pos = 0;
+    ps.groupCount = groupCount;
+    ps.serial = 1;
+    ps.capture = 1;
+    ps.errOffset = 0;
+    reEmitInit(&ps.em, prog, pattern, patLen + 1, first, flags);
+    QorStatus st = reParseMain(&ps);
+    if (st == qorStsOk && !reEmitFinish(&ps.em, header, sizeof(QorsRegExpNode) * (len + 1))) {
+        st = qorStsRegExpBadSyntax;
+        ps.errOffset = patLen;
+    }
+    if (st != qorStsOk)
+        *pErrOffset = ps.errOffset;
+    return st;
+}

@@ -285,7 +285,25 @@ typedef struct QorsRegExpMatch {
     Qor32s       length;
 } QorsRegExpMatch;
 
-/* Declarations are added with the match driver. */
+/* Searches pSrc[0..srcLen) with a compiled pattern (like regexec). On input
+ * *pNumMatches is the capacity of pMatches in records (at least 1), on
+ * output the number written. Without the option g: the first match, then
+ * its captures in group order (as many as fit), or 0 records when there is
+ * no match. With g: every match in turn, each giving its captures (or the
+ * whole match when the pattern has no groups), while its records fit.
+ * qorStsRegExpMatchLimit when the match limit runs out (without g nothing
+ * is written; with g the records so far stay and *pNumMatches is not
+ * written).
+ * Nesting bound: the matcher nests once per item on the current path and
+ * uses the stack of the calling thread down to a reserve of one eighth of
+ * that stack (at least 8 KiB, at most 64 KiB); a search that would nest
+ * deeper ends as if the match limit had run out (qorStsRegExpMatchLimit),
+ * so a search never overflows the stack, whatever the match limit. Each
+ * nesting level takes a few hundred bytes: a thread with a 1 MiB stack
+ * allows a few thousand levels, for example about as many iterations of
+ * "(a|b)*". */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,
+                                                 QorsRegExpMatch* pMatches, Qor32s* pNumMatches);
 
 /* ---- Regular expressions: replacement --------------------------------- */
 

@@ -1,0 +1,220 @@
+/*
+ * first_units.cpp - the first-unit set of a program and the vector scan
+ * for it (entry points in first_units.h).
+ *
+ * The analysis walks a sequence of nodes: zero-width nodes (assertions,
+ * option changes, lookarounds) are passed over; an item adds the first
+ * units of what it can match and ends the walk unless its quantifier
+ * allows zero copies; a group adds the units of every alternative of its
+ * body and is passed over when its body or its quantifier allows the empty
+ * text. Anything it cannot tell (back references, conditionals, unknown
+ * nodes) makes the set full. Multi-unit characters are covered by adding
+ * every unit from 0x80 up for items that test code points.
+ */
+#include "regexp/first_units.h"
+
+#include "regexp/char_tests.h"
+
+#include <tmmintrin.h>
+
+int ReUnitSet::count() const
+{
+    int n = 0;
+    for (int i = 0; i < 4; ++i)
+        n += __builtin_popcountll(w[i]);
+    return n;
+}
+
+ReFirstUnits::ReFirstUnits(const QorsRegExpNode* program, Qor32s nodeCount, Qor32u optionBits)
+    : prog_(program), nodes_(nodeCount), foldFlags_(optionBits & (reOpt_i | reOpt_s))
+{
+    for (Qor32s i = 0; i < nodeCount; ++i) {
+        const QorsRegExpNode& n = program[i];
+        if (n.w0 == reOpSetFlags)
+            foldFlags_ |= static_cast<Qor32u>(n.w1) & (reOpt_i | reOpt_s);
+        else if (n.w0 == reOpFlagGroup)
+            foldFlags_ |= static_cast<Qor32u>(n.w3) & (reOpt_i | reOpt_s);
+        else if (n.w0 == reOpAlt || n.w0 == reOpGroupEnd)
+            foldFlags_ |= static_cast<Qor32u>(n.w2) & (reOpt_i | reOpt_s);
+    }
+}
+
+void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
+{
+    const bool fold = (foldFlags_ & reOpt_i) != 0;
+    auto addUnit = [&](Qor32u b) {
+        set.add(b & 0xFF);
+        if (fold && ((b | 0x20u) - 'a' < 26u))
+            set.add(b ^ 0x20u);
+    };
+    switch (n->w0) {
+    case reOpChar:
+        addUnit(static_cast<Qor32u>(n->w1));
+        return;
+    case reOpString:
+        addUnit(reLoadRef(prog_, n->w4)[0]);
+        return;
+    case reOpCharType:
+        for (Qor32u b = 0; b < 256; ++b)
+            if (reTypeTest(n->w1, b, false) >= 0 || ((foldFlags_ & reOpt_s) && reTypeTest(n->w1, b, true) >= 0))
+                set.add(b);
+        return;
+    case reOpClass:
+        for (Qor32u b = 0; b < 0x80; ++b)
+            if (reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, 0) ||
+                (fold && reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, reOpt_i)))
+                set.add(b);
+        for (Qor32u b = 0x80; b < 256; ++b)
+            set.add(b);
+        return;
+    case reOpCodePoint:
+    case reOpProperty:
+    case reOpRange:
+    case reOpRangeSet:
+        for (Qor32u b = 0; b < 0x80; ++b)
+            if (reCodePointItem(n, static_cast<Qor32s>(b), 0) ||
+                (fold && reCodePointItem(n, static_cast<Qor32s>(b), reOpt_i)))
+                set.add(b);
+        for (Qor32u b = 0x80; b < 256; ++b)
+            set.add(b);
+        return;
+    default:
+        set.addAll();
+        return;
+    }
+}
+
+bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
+{
+    auto isQuant = [&](Qor32s i) {
+        return i < nodes_ && (prog_[i].w0 == reOpLazy || prog_[i].w0 == reOpGreedy);
+    };
+    Qor32s i = from;
+    while (i < to) {
+        const QorsRegExpNode* n = prog_ + i;
+        switch (n->w0) {
+        case reOpSetFlags:
+            ++i;
+            continue;
+        case reOpAssert:
+            i += isQuant(i + 1) ? 2 : 1;
+            continue;
+        case reOpLookBehind:
+        case reOpNegLookBehind:
+        case reOpLookAhead:
+        case reOpNegLookAhead: {
+            const Qor32s e = i + n->w2 + 1;
+            if (n->w2 < 0 || e >= nodes_) {
+                set.addAll();
+                return true;
+            }
+            i = isQuant(e + 1) ? e + 2 : e + 1;
+            continue;
+        }
+        case reOpChar:
+        case reOpString:
+        case reOpCharType:
+        case reOpClass:
+        case reOpCodePoint:
+        case reOpProperty:
+        case reOpRange:
+        case reOpRangeSet: {
+            item(n, set);
+            const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
+            if (n->w0 != reOpString && isQuant(qi) && prog_[qi].w1 == 0) {
+                i = qi + 1;
+                continue;
+            }
+            return false;
+        }
+        case reOpGroup:
+        case reOpNoCapture:
+        case reOpFlagGroup:
+        case reOpOnceOnly: {
+            const Qor32s e = i + n->w2 + 1;
+            if (n->w2 < 0 || e >= nodes_) {
+                set.addAll();
+                return true;
+            }
+            bool nullable = false;
+            Qor32s a = i + 1;
+            for (Qor32s b = i + 1; b <= e; ++b) {
+                if (b == e || (prog_[b].w0 == reOpAlt && prog_[b].w1 == n->w1)) {
+                    nullable = sequence(a, b, set) || nullable;
+                    a = b + 1;
+                }
+            }
+            const bool q = isQuant(e + 1);
+            if (nullable || (q && prog_[e + 1].w1 == 0)) {
+                i = q ? e + 2 : e + 1;
+                continue;
+            }
+            return false;
+        }
+        default:
+            set.addAll();
+            return true;
+        }
+    }
+    return true;
+}
+
+Qor32s reScanUnitSet_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& set)
+{
+    for (Qor32s i = 0; i < len; ++i)
+        if (set.has(src[i]))
+            return i;
+    return -1;
+}
+
+Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitSet& set)
+{
+    /* Row tables by low nibble: bit h of lowRows[l] says whether the unit
+     * 16h + l (h < 8) is in the set, highRows[l] the same for h >= 8. */
+    alignas(16) Qor8u lowRows[16] = {};
+    alignas(16) Qor8u highRows[16] = {};
+    for (Qor32u b = 0; b < 256; ++b) {
+        if (!set.has(b))
+            continue;
+        if (b < 128)
+            lowRows[b & 15] |= static_cast<Qor8u>(1u << (b >> 4));
+        else
+            highRows[b & 15] |= static_cast<Qor8u>(1u << ((b >> 4) - 8));
+    }
+    const __m128i lowT = _mm_load_si128(reinterpret_cast<const __m128i*>(lowRows));
+    const __m128i highT = _mm_load_si128(reinterpret_cast<const __m128i*>(highRows));
+    const __m128i bitT = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i nib = _mm_set1_epi8(0x0F);
+    const __m128i eight = _mm_set1_epi8(8);
+    Qor32s i = 0;
+    for (; i + 16 <= len; i += 16) {
+        /* Safe: the 16 units src[i .. i+15] lie inside src[0 .. len). */
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i lo = _mm_and_si128(v, nib);
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nib);
+        const __m128i rowLo = _mm_shuffle_epi8(lowT, lo);
+        const __m128i rowHi = _mm_shuffle_epi8(highT, lo);
+        const __m128i isHigh = _mm_cmpgt_epi8(eight, hi);  /* FF where hi < 8 */
+        const __m128i row = _mm_or_si128(_mm_and_si128(isHigh, rowLo), _mm_andnot_si128(isHigh, rowHi));
+        const __m128i bit = _mm_shuffle_epi8(bitT, hi);
+        const __m128i hit = _mm_cmpeq_epi8(_mm_and_si128(row, bit), _mm_setzero_si128());
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) ^ 0xFFFFu;
+        if (mask)
+            return i + __builtin_ctz(mask);
+    }
+    const Qor32s tail = reScanUnitSet_scalar(src + i, len - i, set);
+    return tail < 0 ? -1 : i + tail;
+}
+
+Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitSet& set)
+{
+    if (set.count() == 1) {
+        Qor32u b = 0;
+        while (!set.has(b))
+            ++b;
+        Qor32s idx = -1;
+        qorsFindC_8u(src, len, static_cast<Qor8u>(b), &idx);
+        return idx;
+    }
+    return reScanUnitSet_ssse3(src, len, set);
+}

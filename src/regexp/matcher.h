@@ -1,0 +1,53 @@
+/*
+ * matcher.h - the backtracking matcher: runs the program of a compiled
+ * pattern at one subject position (matcher.cpp), and the bound on its
+ * nesting (the machine stack of the calling thread).
+ */
+#ifndef QORCH_REGEXP_MATCHER_H
+#define QORCH_REGEXP_MATCHER_H
+
+#include "regexp/program.h"
+
+#include <cstdint>
+
+/* The state of one search, owned by the driver and shared by every nested
+ * call of the matcher. */
+struct ReMatchContext {
+    Qor32s pc;          /* index of the node to execute next */
+    Qor32s end;         /* where the current (sub-)program ends */
+    Qor32s reentry;     /* kept for the record layout; a group end hands over directly */
+    Qor32u flags;       /* the current flag word */
+    Qor32s notEmpty;    /* 1: an empty match at the program end is refused */
+    Qor32s slotCount;   /* groupCount of the object */
+    Qor32s counter;     /* match-limit counter: one per executed node */
+    Qor32s format;      /* 0 bytes, 1 UTF-8 (read by the driver) */
+    const Qor8u* subject;           /* first unit of the whole subject */
+    const QorsRegExpNode* program;  /* node 0 */
+    ReCaptureSlot* captures;        /* captureSlots of the object */
+    ReGroupWork* groups;            /* groupWork of the object */
+    Qor32s nodeCount;   /* end of the whole program */
+    Qor32s extra;       /* units past the literal cut that assertions and
+                           lookarounds still see (0 inside lookarounds) */
+    uintptr_t stackFloor;  /* the matcher never nests below this address */
+    Qor32s stackHit;    /* set when the nesting bound ended the search */
+    Qor32s plain;       /* 1: run without the shortcuts that skip work */
+};
+
+/* Runs the program from ctx->pc at pos with remaining units to the end of
+ * the (cut) subject. 0 = matched (slot 0 then holds the match), 1 = failed.
+ * When the counter runs out or the nesting bound is reached it fails with
+ * ctx->counter below 0. */
+int reMatchAt(const Qor8u* pos, Qor32s remaining, ReMatchContext* ctx);
+
+/* The lowest address the matcher may nest down to on the calling thread:
+ * the thread's stack end plus a reserve of one eighth of the stack (at
+ * least 8 KiB, at most 64 KiB). */
+uintptr_t reStackFloor();
+
+/* The shortcuts of the search (first-byte scan, line-start skipping) are
+ * on unless this thread has switched them off: the plain algorithm then
+ * runs as written, for tests that compare both. */
+void ownRegExpSetPlain(bool plain);
+bool ownRegExpIsPlain();
+
+#endif /* QORCH_REGEXP_MATCHER_H */

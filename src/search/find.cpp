@@ -1,0 +1,114 @@
+/*
+ * find.cpp - forward substring search: qorsFind_8u, qorsFind_16u,
+ * qorsFind_Z_8u, qorsFind_Z_16u, with their kernels (find.h) and scalar
+ * twins.
+ *
+ * The 8-bit search has two kernels that give the same result: sources
+ * shorter than kFindLongSource_8u bytes are scanned one 16-candidate block
+ * at a time; longer ones four blocks (64 candidates) at a time with a single
+ * branch per run when none of them passes the probes. The 16-bit search has
+ * one kernel. See find_blocks.h for the filter and why its loads are safe.
+ */
+#include "core/internal.h"
+#include "search/find.h"
+#include "search/find_blocks.h"
+
+#include <cstring>
+
+namespace {
+
+using ownfind::loadUnit;
+
+template <typename T>
+Qor32s findScalar(const T* src, Qor32s n, const T* pattern, Qor32s m)
+{
+    if (m < 1 || m > n) return -1; /* an empty pattern is never found */
+    const T first = loadUnit(pattern);
+    const size_t restBytes = static_cast<size_t>(m - 1) * sizeof(T);
+    for (Qor32s p = 0; p <= n - m; ++p) {
+        if (loadUnit(src + p) == first && std::memcmp(src + p + 1, pattern + 1, restBytes) == 0) return p;
+    }
+    return -1;
+}
+
+template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
+QorStatus checkedFind(const T* src, Qor32s srcLen, const T* pattern, Qor32s patternLen, Qor32s* pIndex)
+{
+    if (src == nullptr || pattern == nullptr || pIndex == nullptr) return qorStsNullPtr;
+    if (srcLen < 0 || patternLen < 0) return qorStsLength;
+    *pIndex = Kernel(src, srcLen, pattern, patternLen);
+    return qorStsOk;
+}
+
+/* Units before the first zero unit. A count beyond the range of Qor32s is
+ * passed on as -1, which the length-based function reports as a bad
+ * length. */
+Qor32s countZ(const Qor8u* s)
+{
+    const size_t n = std::strlen(reinterpret_cast<const char*>(s));
+    return n > 0x7FFFFFFFu ? -1 : static_cast<Qor32s>(n);
+}
+
+Qor32s countZ(const Qor16u* s)
+{
+    size_t n = 0;
+    while (loadUnit(s + n) != 0) ++n;
+    return n > 0x7FFFFFFFu ? -1 : static_cast<Qor32s>(n);
+}
+
+} // namespace
+
+Qor32s ownFind_8u_scalar(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
+{
+    return findScalar(src, srcLen, pattern, patternLen);
+}
+
+Qor32s ownFind_16u_scalar(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen)
+{
+    return findScalar(src, srcLen, pattern, patternLen);
+}
+
+Qor32s ownFindShort_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
+{
+    return ownfind::scan<Qor8u, 1, false>(src, srcLen, pattern, patternLen, ownFind_8u_scalar);
+}
+
+Qor32s ownFindLong_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
+{
+    return ownfind::scan<Qor8u, 4, false>(src, srcLen, pattern, patternLen, ownFind_8u_scalar);
+}
+
+Qor32s ownFind_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
+{
+    if (srcLen < kFindLongSource_8u) return ownFindShort_8u_sse2(src, srcLen, pattern, patternLen);
+    return ownFindLong_8u_sse2(src, srcLen, pattern, patternLen);
+}
+
+Qor32s ownFind_16u_sse2(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen)
+{
+    return ownfind::scan<Qor16u, 4, false>(src, srcLen, pattern, patternLen, ownFind_16u_scalar);
+}
+
+QORCH_FUNC(QorStatus) qorsFind_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen, Qor32s* pIndex)
+{
+    return checkedFind<Qor8u, ownFind_8u_sse2>(src, srcLen, pattern, patternLen, pIndex);
+}
+
+QORCH_FUNC(QorStatus) qorsFind_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen, Qor32s* pIndex)
+{
+    return checkedFind<Qor16u, ownFind_16u_sse2>(src, srcLen, pattern, patternLen, pIndex);
+}
+
+/* Only the strings are checked here; the out-pointer and the lengths are
+ * checked by the length-based function. */
+QORCH_FUNC(QorStatus) qorsFind_Z_8u(const Qor8u* src, const Qor8u* pattern, Qor32s* pIndex)
+{
+    if (src == nullptr || pattern == nullptr) return qorStsNullPtr;
+    return qorsFind_8u(src, countZ(src), pattern, countZ(pattern), pIndex);
+}
+
+QORCH_FUNC(QorStatus) qorsFind_Z_16u(const Qor16u* src, const Qor16u* pattern, Qor32s* pIndex)
+{
+    if (src == nullptr || pattern == nullptr) return qorStsNullPtr;
+    return qorsFind_16u(src, countZ(src), pattern, countZ(pattern), pIndex);
+}

@@ -11,6 +11,10 @@ Tables written:
                      code, upper-case mapping (only when there is no lower-case
                      one), lower-case mapping (0 when none)
   reCharIndex        for each 256-code-point page, the index of its first record
+  reCharPageBitmap   for each page, its entry in reCharBitmaps
+  reCharBitmaps      the distinct sets of listed code points of a page (256 bits
+                     in four words, and the number of listed ones before each
+                     word); entry 0 is the empty page
   reUniformRanges    the ten ranges the character database gives as first/last
   reScriptRangePairs (first, last) pairs of every script, script after script
   reScripts          name, first pair and pair count of each of the 77 scripts,
@@ -239,6 +243,23 @@ def page_index(records):
     return index
 
 
+def page_bitmaps(records):
+    """Distinct 256-bit sets of listed code points per page, and each page's set."""
+    per_page = [[0, 0, 0, 0] for _ in range(PAGE_COUNT)]
+    for cp, _, _, _ in records:
+        per_page[cp >> 8][(cp >> 6) & 3] |= 1 << (cp & 63)
+    distinct = [(0, 0, 0, 0)]
+    position = {distinct[0]: 0}
+    which = []
+    for words in per_page:
+        key = tuple(words)
+        if key not in position:
+            position[key] = len(distinct)
+            distinct.append(key)
+        which.append(position[key])
+    return distinct, which
+
+
 def hex_word(value):
     return f"0x{value:X}"
 
@@ -260,6 +281,21 @@ def emit(records, lists, blocks):
     for start in range(0, len(index), 12):
         out.append("    " + " ".join(f"{v}," for v in index[start:start + 12]))
     out.append("};")
+    out.append("")
+    distinct, which = page_bitmaps(records)
+    out.append("const Qor16u reCharPageBitmap[reCharPageCount] = {")
+    for start in range(0, len(which), 16):
+        out.append("    " + " ".join(f"{v}," for v in which[start:start + 16]))
+    out.append("};")
+    out.append("")
+    out.append(f"const ReCharBitmap reCharBitmaps[{len(distinct)}] = {{")
+    for words in distinct:
+        before = [sum(bin(w).count("1") for w in words[:k]) for k in range(4)]
+        bits = ", ".join(f"0x{w:016X}ull" for w in words)
+        counts = ", ".join(str(b) for b in before)
+        out.append(f"    {{{{{bits}}}, {{{counts}}}}},")
+    out.append("};")
+    out.append(f"const int reCharBitmapCount = {len(distinct)};")
     out.append("")
     out.append("const ReUniformRange reUniformRanges[reUniformRangeCount] = {")
     for first, last, gc in UNIFORM_RANGES:

@@ -6,11 +6,15 @@
  * A code point in one of the ten uniform ranges is answered from its range;
  * otherwise it is listed when the character table holds a record for it, and
  * unassigned (category 0x2010, folding to itself) when it does not. The
- * record is found by the page index (one entry per 256 code points) and a
- * bisection inside the page, at most eight steps. Negative values and values
- * above 0x10FFFF are never listed. Nothing here has state.
+ * record is found without a search: each page of 256 code points has a
+ * bitmap of its listed code points and the index of its first record, so a
+ * record's index is that index plus the number of listed code points before
+ * it in the page. Negative values and values above 0x10FFFF are never
+ * listed. Nothing here has state.
  */
 #include "regexp/unicode_tables.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -33,24 +37,33 @@ const ReUniformRange* uniformRangeOf(Qor32s cp)
     return nullptr;
 }
 
-/* The record of cp, or null when cp is not listed. */
+/* Set bits of w, without relying on a popcount instruction (not part of the
+ * SSSE3 target). */
+inline int bitCount(uint64_t w)
+{
+    w = w - ((w >> 1) & 0x5555555555555555ull);
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((w * 0x0101010101010101ull) >> 56);
+}
+
+/* The record of cp, or null when cp is not listed: the page's bitmap says
+ * whether it is, and the number of listed code points before it in the page
+ * is its distance from the page's first record. */
 const ReCharRecord* recordOf(Qor32s cp)
 {
     if (cp < 0 || cp > 0x10FFFF)
         return nullptr;
     const Qor32u u = static_cast<Qor32u>(cp);
-    int lo = reCharIndex[u >> 8];
-    int hi = reCharIndex[(u >> 8) + 1];
-    while (lo < hi) {
-        const int mid = (lo + hi) >> 1;
-        if (reCharTable[mid].codePoint < u)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo < reCharCount && reCharTable[lo].codePoint == u)
-        return &reCharTable[lo];
-    return nullptr;
+    const Qor32u page = u >> 8;
+    const ReCharBitmap& bitmap = reCharBitmaps[reCharPageBitmap[page]];
+    const Qor32u word = (u >> 6) & 3;
+    const uint64_t bits = bitmap.bits[word];
+    const Qor32u bit = u & 63;
+    if (((bits >> bit) & 1) == 0)
+        return nullptr;
+    const int index = reCharIndex[page] + bitmap.before[word] + bitCount(bits & ((uint64_t{1} << bit) - 1));
+    return &reCharTable[index];
 }
 
 } // namespace

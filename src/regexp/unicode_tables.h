@@ -10,6 +10,8 @@
 
 #include "regexp/unicode.h"
 
+#include <cstdint>
+
 constexpr int reCharCount = 19316;
 constexpr int reUniformRangeCount = 10;
 constexpr int reScriptCount = 77;
@@ -27,6 +29,14 @@ struct ReCharRecord {
     Qor32u lower;  /* simple lower-case mapping (the case-fold partner), or 0 */
 };
 static_assert(sizeof(ReCharRecord) == 16);
+
+/* The listed code points of one page of 256: bit (cp & 63) of
+ * bits[(cp >> 6) & 3], and how many of the page's listed code points come
+ * before each word. */
+struct ReCharBitmap {
+    uint64_t bits[4];
+    Qor8u before[4];
+};
 
 /* A range of code points that share one category and are not listed. */
 struct ReUniformRange {
@@ -56,6 +66,10 @@ extern const ReCharRecord reCharTable[reCharCount];
 /* reCharIndex[p] is the index of the first record whose code point is at
  * least 256 * p; reCharIndex[reCharPageCount] is reCharCount. */
 extern const Qor16u reCharIndex[reCharPageCount + 1];
+/* The bitmap of each page; entry 0 of reCharBitmaps is the empty page. */
+extern const Qor16u reCharPageBitmap[reCharPageCount];
+extern const ReCharBitmap reCharBitmaps[];
+extern const int reCharBitmapCount;
 extern const ReUniformRange reUniformRanges[reUniformRangeCount];
 /* In the order in which a pattern's script name is tried. */
 extern const ReScript reScripts[reScriptCount];

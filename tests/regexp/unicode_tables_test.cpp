@@ -78,6 +78,33 @@ TEST(UnicodeTables, PageIndex_PointsAtTheFirstRecordOfEachPage)
     EXPECT_EQ(reCharIndex[reCharPageCount], reCharCount);
 }
 
+TEST(UnicodeTables, PageBitmaps_HoldExactlyTheListedCodePoints)
+{
+    std::set<Qor32u> listed;
+    for (const ReCharRecord& r : reCharTable)
+        listed.insert(r.codePoint);
+    for (Qor32u page = 0; page < static_cast<Qor32u>(reCharPageCount); ++page) {
+        ASSERT_LT(reCharPageBitmap[page], reCharBitmapCount) << page;
+        const ReCharBitmap& b = reCharBitmaps[reCharPageBitmap[page]];
+        int before = 0;
+        for (int word = 0; word < 4; ++word) {
+            ASSERT_EQ(b.before[word], before) << "page " << page << " word " << word;
+            for (int bit = 0; bit < 64; ++bit) {
+                const Qor32u cp = (page << 8) | static_cast<Qor32u>(word * 64 + bit);
+                const bool set = ((b.bits[word] >> bit) & 1) != 0;
+                ASSERT_EQ(set, listed.count(cp) == 1) << std::hex << cp;
+                before += set;
+            }
+        }
+        ASSERT_EQ(reCharIndex[page] + before, reCharIndex[page + 1]) << page;
+    }
+    for (int i = 1; i < reCharBitmapCount; ++i) {
+        const ReCharBitmap& b = reCharBitmaps[i];
+        EXPECT_FALSE(b.bits[0] == 0 && b.bits[1] == 0 && b.bits[2] == 0 && b.bits[3] == 0)
+            << "only entry 0 is the empty page: " << i;
+    }
+}
+
 TEST(UnicodeTables, UniformRanges_TheTenRanges)
 {
     const ReUniformRange want[] = {

@@ -32,7 +32,8 @@ function(qorch_windows_dll target)
   set_source_files_properties(${_dir}/version.res.obj PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
   target_sources(${target} PRIVATE ${_dir}/version.res.obj)
 
-  # The module-definition file, from the objects that go into the DLL.
+  # The module-definition file, from the objects that go into the DLL
+  # (listed in windows/<target>/objects.txt, which the DLL tests read too).
   file(GENERATE OUTPUT ${_dir}/objects.txt
     CONTENT "$<JOIN:$<TARGET_OBJECTS:${ARG_OBJECTS_OF}>,\n>\n")
   set(_def ${_dir}/${_base}.def)

@@ -10,11 +10,11 @@ Tables written:
   reCharTable        one record per listed code point: code point, category
                      code, upper-case mapping (only when there is no lower-case
                      one), lower-case mapping (0 when none)
-  reCharIndex        for each 256-code-point page, the index of its first record
-  reCharPageBitmap   for each page, its entry in reCharBitmaps
-  reCharBitmaps      the distinct sets of listed code points of a page (256 bits
-                     in four words, and the number of listed ones before each
-                     word); entry 0 is the empty page
+  reCharProps        the distinct answers of the lookups (kind: listed, in a
+                     uniform range or unassigned; category; fold distance)
+  reCharBlockOf      for each block of 128 code points, its entry in reCharBlocks
+  reCharBlocks       the distinct blocks: for each code point of a block, its
+                     entry in reCharProps (so every lookup is two table reads)
   reUniformRanges    the ten ranges the character database gives as first/last
   reScriptRangePairs (first, last) pairs of every script, script after script
   reScripts          name, first pair and pair count of each of the 77 scripts,
@@ -88,7 +88,8 @@ CHAR_COUNT = 19316
 PAIR_COUNT = 1344
 BLOCK_COUNT = 171
 BLOCK_NAME_BYTES = 128
-PAGE_COUNT = 0x110000 >> 8
+CHAR_BLOCK = 128
+CATEGORY_UNASSIGNED = 0x2010
 
 TELLING_CHARS = {
     0x41: (0x41, 0x82, 0, 0x61),
@@ -233,31 +234,40 @@ def check_blocks(blocks):
     check(all(a[2] < b[1] for a, b in zip(blocks, blocks[1:])), "blocks overlap or are out of order")
 
 
-def page_index(records):
-    index = []
-    r = 0
-    for page in range(PAGE_COUNT + 1):
-        while r < len(records) and records[r][0] < (page << 8):
-            r += 1
-        index.append(r)
-    return index
-
-
-def page_bitmaps(records):
-    """Distinct 256-bit sets of listed code points per page, and each page's set."""
-    per_page = [[0, 0, 0, 0] for _ in range(PAGE_COUNT)]
-    for cp, _, _, _ in records:
-        per_page[cp >> 8][(cp >> 6) & 3] |= 1 << (cp & 63)
-    distinct = [(0, 0, 0, 0)]
-    position = {distinct[0]: 0}
-    which = []
-    for words in per_page:
-        key = tuple(words)
-        if key not in position:
-            position[key] = len(distinct)
-            distinct.append(key)
-        which.append(position[key])
-    return distinct, which
+def char_props(records):
+    """The two-stage lookup: the distinct answers, the distinct blocks of
+    CHAR_BLOCK code points (entries into the answers) and each block's entry."""
+    by_code = {r[0]: r for r in records}
+    ranges = [(first, last, category_code(gc)) for first, last, gc in UNIFORM_RANGES]
+    props = []
+    prop_index = {}
+    blocks = []
+    block_index = {}
+    block_of = []
+    for start in range(0, 0x110000, CHAR_BLOCK):
+        entries = []
+        for cp in range(start, start + CHAR_BLOCK):
+            value = ("reCharUnassigned", CATEGORY_UNASSIGNED, 0)
+            for first, last, category in ranges:
+                if first <= cp <= last:
+                    value = ("reCharInRange", category, 0)
+                    break
+            else:
+                record = by_code.get(cp)
+                if record:
+                    value = ("reCharListed", record[1], record[3] - cp if record[3] else 0)
+            if value not in prop_index:
+                prop_index[value] = len(props)
+                props.append(value)
+            entries.append(prop_index[value])
+        key = tuple(entries)
+        if key not in block_index:
+            block_index[key] = len(blocks)
+            blocks.append(key)
+        block_of.append(block_index[key])
+    check(len(props) <= 256, f"{len(props)} distinct lookup answers do not fit a byte")
+    check(len(blocks) <= 256, f"{len(blocks)} distinct blocks do not fit a byte")
+    return props, blocks, block_of
 
 
 def hex_word(value):
@@ -276,26 +286,26 @@ def emit(records, lists, blocks):
         out.append(f"    {{{hex_word(cp)}, {hex_word(cat)}, {hex_word(upper)}, {hex_word(lower)}}},")
     out.append("};")
     out.append("")
-    out.append("const Qor16u reCharIndex[reCharPageCount + 1] = {")
-    index = page_index(records)
-    for start in range(0, len(index), 12):
-        out.append("    " + " ".join(f"{v}," for v in index[start:start + 12]))
+    props, char_blocks, block_of = char_props(records)
+    out.append(f"const ReCharProps reCharProps[{len(props)}] = {{")
+    for kind, category, delta in props:
+        out.append(f"    {{{kind}, {hex_word(category)}, {delta}}},")
     out.append("};")
     out.append("")
-    distinct, which = page_bitmaps(records)
-    out.append("const Qor16u reCharPageBitmap[reCharPageCount] = {")
-    for start in range(0, len(which), 16):
-        out.append("    " + " ".join(f"{v}," for v in which[start:start + 16]))
+    out.append("const Qor8u reCharBlockOf[0x110000 / reCharBlock] = {")
+    for start in range(0, len(block_of), 24):
+        out.append("    " + " ".join(f"{v}," for v in block_of[start:start + 24]))
     out.append("};")
     out.append("")
-    out.append(f"const ReCharBitmap reCharBitmaps[{len(distinct)}] = {{")
-    for words in distinct:
-        before = [sum(bin(w).count("1") for w in words[:k]) for k in range(4)]
-        bits = ", ".join(f"0x{w:016X}ull" for w in words)
-        counts = ", ".join(str(b) for b in before)
-        out.append(f"    {{{{{bits}}}, {{{counts}}}}},")
+    out.append(f"const Qor8u reCharBlocks[{len(char_blocks)}][reCharBlock] = {{")
+    for entries in char_blocks:
+        out.append("    {")
+        for start in range(0, len(entries), 32):
+            out.append("        " + " ".join(f"{v}," for v in entries[start:start + 32]))
+        out.append("    },")
     out.append("};")
-    out.append(f"const int reCharBitmapCount = {len(distinct)};")
+    out.append(f"const int reCharPropsCount = {len(props)};")
+    out.append(f"const int reCharBlockCount = {len(char_blocks)};")
     out.append("")
     out.append("const ReUniformRange reUniformRanges[reUniformRangeCount] = {")
     for first, last, gc in UNIFORM_RANGES:

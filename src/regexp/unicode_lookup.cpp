@@ -3,117 +3,75 @@
  * matcher: reFoldCase, reCategory, reIsMark, reIsListed, reInUniformRange
  * and the category test of property nodes, reCategoryTest.
  *
- * A code point in one of the ten uniform ranges is answered from its range;
- * otherwise it is listed when the character table holds a record for it, and
- * unassigned (category 0x2010, folding to itself) when it does not. The
- * record is found without a search: each page of 256 code points has a
- * bitmap of its listed code points and the index of its first record, so a
- * record's index is that index plus the number of listed code points before
- * it in the page. Negative values and values above 0x10FFFF are never
- * listed. Nothing here has state.
+ * The answers are those of the character table and the ten uniform ranges:
+ * a code point in a range is answered from its range; otherwise it is listed
+ * when the table holds a record for it, and unassigned (category 0x2010,
+ * folding to itself) when it does not. They are read from the two-stage
+ * table that the generator derives from both (reCharBlockOf, reCharBlocks,
+ * reCharProps): two byte loads and one small record per lookup, no search
+ * and no branch on the code point beyond the check that it lies in
+ * 0..0x10FFFF. Negative values and values above 0x10FFFF are unassigned.
+ * Nothing here has state.
  */
 #include "regexp/unicode_tables.h"
-
-#include <cstdint>
 
 namespace {
 
 constexpr Qor32s majorBits(Qor32s code) { return code & ~0x7F; }
 constexpr Qor32s minorBits(Qor32s code) { return code & 0x7F; }
 
-/* The range holding cp, or null. Every range starts at or above 0x3400, so
- * the common scripts leave at the first comparison. */
-const ReUniformRange* uniformRangeOf(Qor32s cp)
-{
-    if (cp < 0x3400)
-        return nullptr;
-    const Qor32u u = static_cast<Qor32u>(cp);
-    for (const ReUniformRange& range : reUniformRanges) {
-        if (u < range.first)
-            return nullptr;  /* ascending and disjoint */
-        if (u <= range.last)
-            return &range;
-    }
-    return nullptr;
-}
+/* What the tables say about a value outside the code space. */
+constexpr ReCharProps outsideProps{reCharUnassigned, reCategoryUnassigned, 0};
 
-/* Set bits of w, without relying on a popcount instruction (not part of the
- * SSSE3 target). */
-inline int bitCount(uint64_t w)
+inline const ReCharProps& propsOf(Qor32s cp)
 {
-    w = w - ((w >> 1) & 0x5555555555555555ull);
-    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
-    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((w * 0x0101010101010101ull) >> 56);
-}
-
-/* The record of cp, or null when cp is not listed: the page's bitmap says
- * whether it is, and the number of listed code points before it in the page
- * is its distance from the page's first record. */
-const ReCharRecord* recordOf(Qor32s cp)
-{
-    if (cp < 0 || cp > 0x10FFFF)
-        return nullptr;
+    if (static_cast<Qor32u>(cp) > 0x10FFFFu)
+        return outsideProps;
     const Qor32u u = static_cast<Qor32u>(cp);
-    const Qor32u page = u >> 8;
-    const ReCharBitmap& bitmap = reCharBitmaps[reCharPageBitmap[page]];
-    const Qor32u word = (u >> 6) & 3;
-    const uint64_t bits = bitmap.bits[word];
-    const Qor32u bit = u & 63;
-    if (((bits >> bit) & 1) == 0)
-        return nullptr;
-    const int index = reCharIndex[page] + bitmap.before[word] + bitCount(bits & ((uint64_t{1} << bit) - 1));
-    return &reCharTable[index];
+    return reCharProps[reCharBlocks[reCharBlockOf[u / reCharBlock]][u % reCharBlock]];
 }
 
 } // namespace
 
 bool reInUniformRange(Qor32s cp)
 {
-    return uniformRangeOf(cp) != nullptr;
+    return propsOf(cp).kind == reCharInRange;
 }
 
 bool reIsListed(Qor32s cp)
 {
-    return uniformRangeOf(cp) == nullptr && recordOf(cp) != nullptr;
+    return propsOf(cp).kind == reCharListed;
 }
 
 Qor32s reFoldCase(Qor32s cp)
 {
-    if (uniformRangeOf(cp))
-        return cp;
-    const ReCharRecord* record = recordOf(cp);
-    return record && record->lower != 0 ? static_cast<Qor32s>(record->lower) : cp;
+    return cp + propsOf(cp).foldDelta;
 }
 
 Qor32s reCategory(Qor32s cp)
 {
-    if (const ReUniformRange* range = uniformRangeOf(cp))
-        return range->category;
-    const ReCharRecord* record = recordOf(cp);
-    return record ? record->category : reCategoryUnassigned;
+    return propsOf(cp).category;
 }
 
 bool reIsMark(Qor32s cp)
 {
-    if (uniformRangeOf(cp))
-        return false;
-    const ReCharRecord* record = recordOf(cp);
-    return record && majorBits(record->category) == 0x100;
+    const ReCharProps& p = propsOf(cp);
+    return p.kind == reCharListed && majorBits(p.category) == 0x100;
 }
 
 Qor32s reCategoryTest(Qor32s cp, Qor32s code)
 {
-    bool matches;
-    if (const ReUniformRange* range = uniformRangeOf(cp)) {
-        /* A range matches a code whose every bit its category holds. */
-        matches = (range->category & code) == code;
-    } else if (const ReCharRecord* record = recordOf(cp)) {
-        const Qor32s g = record->category;
-        matches = majorBits(g) == majorBits(code) && (minorBits(code) == 0 || (minorBits(g) & code) != 0);
-    } else {
-        /* An unassigned code point matches only the unassigned category. */
-        matches = code == reCategoryUnassigned;
-    }
-    return matches ? 0 : -1;
+    const ReCharProps& p = propsOf(cp);
+    /* A range matches a code whose every bit its category holds. */
+    const unsigned inRange = (p.category & code) == code;
+    /* A listed code point: the same major class, and a shared minor bit
+     * unless the code names the whole class. */
+    const unsigned listed = (majorBits(p.category) == majorBits(code)) &
+                            ((minorBits(code) == 0) | ((minorBits(p.category) & code) != 0));
+    /* An unassigned code point matches only the unassigned category. */
+    const unsigned unassigned = code == reCategoryUnassigned;
+    /* Bit k of the three answers is the one for kind k; chosen without a branch. */
+    static_assert(reCharUnassigned == 0 && reCharListed == 1 && reCharInRange == 2);
+    const unsigned matches = (((inRange << 2) | (listed << 1) | unassigned) >> p.kind) & 1;
+    return static_cast<Qor32s>(matches) - 1;
 }

@@ -10,7 +10,6 @@
 
 #include "regexp/unicode.h"
 
-#include <cstdint>
 
 constexpr int reCharCount = 19316;
 constexpr int reUniformRangeCount = 10;
@@ -18,8 +17,8 @@ constexpr int reScriptCount = 77;
 constexpr int reScriptPairCount = 1344;
 constexpr int reBlockCount = 171;
 constexpr int reBlockNameBytes = 128;
-/* Pages of 256 code points covering 0..0x10FFFF. */
-constexpr int reCharPageCount = 0x110000 >> 8;
+/* Code points per block of the two-stage lookup table. */
+constexpr int reCharBlock = 128;
 
 /* One code point that the character data lists individually. */
 struct ReCharRecord {
@@ -30,12 +29,16 @@ struct ReCharRecord {
 };
 static_assert(sizeof(ReCharRecord) == 16);
 
-/* The listed code points of one page of 256: bit (cp & 63) of
- * bits[(cp >> 6) & 3], and how many of the page's listed code points come
- * before each word. */
-struct ReCharBitmap {
-    uint64_t bits[4];
-    Qor8u before[4];
+/* What the lookups answer for one code point. */
+enum ReCharKind : Qor8u {
+    reCharUnassigned = 0, /* neither listed nor in a uniform range: category 0x2010 */
+    reCharListed = 1,     /* has a record in reCharTable */
+    reCharInRange = 2,    /* lies in one of the uniform ranges */
+};
+struct ReCharProps {
+    ReCharKind kind;
+    Qor32s category;
+    Qor32s foldDelta;  /* case-fold partner minus the code point (0: itself) */
 };
 
 /* A range of code points that share one category and are not listed. */
@@ -63,13 +66,14 @@ static_assert(sizeof(ReBlock) == reBlockNameBytes + 8);
 
 /* Sorted by code point. */
 extern const ReCharRecord reCharTable[reCharCount];
-/* reCharIndex[p] is the index of the first record whose code point is at
- * least 256 * p; reCharIndex[reCharPageCount] is reCharCount. */
-extern const Qor16u reCharIndex[reCharPageCount + 1];
-/* The bitmap of each page; entry 0 of reCharBitmaps is the empty page. */
-extern const Qor16u reCharPageBitmap[reCharPageCount];
-extern const ReCharBitmap reCharBitmaps[];
-extern const int reCharBitmapCount;
+/* The two-stage lookup table, derived from reCharTable and reUniformRanges:
+ * the answers for cp are reCharProps[reCharBlocks[reCharBlockOf[cp / 128]][cp % 128]]
+ * for every cp from 0 to 0x10FFFF. */
+extern const ReCharProps reCharProps[];
+extern const int reCharPropsCount;
+extern const Qor8u reCharBlockOf[0x110000 / reCharBlock];
+extern const Qor8u reCharBlocks[][reCharBlock];
+extern const int reCharBlockCount;
 extern const ReUniformRange reUniformRanges[reUniformRangeCount];
 /* In the order in which a pattern's script name is tried. */
 extern const ReScript reScripts[reScriptCount];

@@ -67,41 +67,56 @@ TEST(UnicodeTables, CharacterTable_UpperOnlyWithoutLower_AndCategoriesWellFormed
     }
 }
 
-TEST(UnicodeTables, PageIndex_PointsAtTheFirstRecordOfEachPage)
+TEST(UnicodeTables, LookupTable_EveryCodePointAgreesWithTheRecordsAndRanges)
 {
-    int r = 0;
-    for (int page = 0; page <= reCharPageCount; ++page) {
-        while (r < reCharCount && reCharTable[r].codePoint < static_cast<Qor32u>(page) << 8)
-            ++r;
-        ASSERT_EQ(reCharIndex[page], r) << "page " << page;
+    // The two-stage table must say for every code point what the character
+    // table and the uniform ranges say.
+    int next = 0;  // next record
+    for (Qor32u cp = 0; cp <= 0x10FFFF; ++cp) {
+        const Qor8u block = reCharBlockOf[cp / reCharBlock];
+        ASSERT_LT(block, reCharBlockCount) << std::hex << cp;
+        const Qor8u entry = reCharBlocks[block][cp % reCharBlock];
+        ASSERT_LT(entry, reCharPropsCount) << std::hex << cp;
+        const ReCharProps& p = reCharProps[entry];
+        const ReUniformRange* range = nullptr;
+        for (const ReUniformRange& u : reUniformRanges) {
+            if (cp >= u.first && cp <= u.last)
+                range = &u;
+        }
+        const bool listed = next < reCharCount && reCharTable[next].codePoint == cp;
+        if (range) {
+            ASSERT_EQ(p.kind, reCharInRange) << std::hex << cp;
+            ASSERT_EQ(p.category, range->category) << std::hex << cp;
+            ASSERT_EQ(p.foldDelta, 0) << std::hex << cp;
+        } else if (listed) {
+            const ReCharRecord& r = reCharTable[next];
+            ASSERT_EQ(p.kind, reCharListed) << std::hex << cp;
+            ASSERT_EQ(p.category, r.category) << std::hex << cp;
+            ASSERT_EQ(static_cast<Qor32s>(cp) + p.foldDelta, r.lower ? static_cast<Qor32s>(r.lower) : static_cast<Qor32s>(cp))
+                << std::hex << cp;
+        } else {
+            ASSERT_EQ(p.kind, reCharUnassigned) << std::hex << cp;
+            ASSERT_EQ(p.category, 0x2010) << std::hex << cp;
+            ASSERT_EQ(p.foldDelta, 0) << std::hex << cp;
+        }
+        if (listed)
+            ++next;
     }
-    EXPECT_EQ(reCharIndex[reCharPageCount], reCharCount);
+    EXPECT_EQ(next, reCharCount);
 }
 
-TEST(UnicodeTables, PageBitmaps_HoldExactlyTheListedCodePoints)
+TEST(UnicodeTables, LookupTable_EntriesAreDistinct)
 {
-    std::set<Qor32u> listed;
-    for (const ReCharRecord& r : reCharTable)
-        listed.insert(r.codePoint);
-    for (Qor32u page = 0; page < static_cast<Qor32u>(reCharPageCount); ++page) {
-        ASSERT_LT(reCharPageBitmap[page], reCharBitmapCount) << page;
-        const ReCharBitmap& b = reCharBitmaps[reCharPageBitmap[page]];
-        int before = 0;
-        for (int word = 0; word < 4; ++word) {
-            ASSERT_EQ(b.before[word], before) << "page " << page << " word " << word;
-            for (int bit = 0; bit < 64; ++bit) {
-                const Qor32u cp = (page << 8) | static_cast<Qor32u>(word * 64 + bit);
-                const bool set = ((b.bits[word] >> bit) & 1) != 0;
-                ASSERT_EQ(set, listed.count(cp) == 1) << std::hex << cp;
-                before += set;
-            }
+    for (int i = 0; i < reCharPropsCount; ++i) {
+        for (int j = i + 1; j < reCharPropsCount; ++j) {
+            EXPECT_FALSE(reCharProps[i].kind == reCharProps[j].kind && reCharProps[i].category == reCharProps[j].category &&
+                         reCharProps[i].foldDelta == reCharProps[j].foldDelta)
+                << i << " " << j;
         }
-        ASSERT_EQ(reCharIndex[page] + before, reCharIndex[page + 1]) << page;
     }
-    for (int i = 1; i < reCharBitmapCount; ++i) {
-        const ReCharBitmap& b = reCharBitmaps[i];
-        EXPECT_FALSE(b.bits[0] == 0 && b.bits[1] == 0 && b.bits[2] == 0 && b.bits[3] == 0)
-            << "only entry 0 is the empty page: " << i;
+    for (int i = 0; i < reCharBlockCount; ++i) {
+        for (int j = i + 1; j < reCharBlockCount; ++j)
+            EXPECT_NE(std::memcmp(reCharBlocks[i], reCharBlocks[j], reCharBlock), 0) << i << " " << j;
     }
 }
 

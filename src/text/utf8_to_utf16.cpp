@@ -1,0 +1,221 @@
+/*
+ * utf8_to_utf16.cpp - qorsConvertUTF_8u16u: UTF-8 to UTF-16, resumable.
+ *
+ * Decoding at a byte b: 0x00..0x7F is itself; 0xC0..0xDF, 0xE0..0xEF and
+ * 0xF0..0xF7 lead sequences of 1, 2 and 3 continuation bytes (10xxxxxx),
+ * looked for only among the bytes left in the source. A valid sequence must
+ * be the shortest form of its value and the value must not exceed U+10FFFF.
+ * Everything else is an invalid sequence: a stray continuation byte, 0xF8
+ * to 0xFF (leads of five- and six-byte forms, which can only hold values
+ * above U+10FFFF, and the bytes 0xFE, 0xFF), a lead without enough
+ * continuation bytes (also when the source ends inside it), an over-long
+ * form, a value above U+10FFFF. An invalid sequence yields the unit of the
+ * value of b (U+0080..U+00FF) and consumes b alone; decoding resumes at the
+ * next byte. Three-byte forms of U+D800..U+DFFF decode to that unit.
+ * Values above 0xFFFF become a surrogate pair, high first, which needs two
+ * units of room. With bigEndian every unit is stored byte-swapped.
+ *
+ * The conversion stops before the first code point that does not fit whole
+ * (or when the source is used up); *srcLen and *dstLen report the units
+ * consumed and written, so the caller can go on with the rest. A negative
+ * *srcLen or *dstLen counts as 0: nothing is read or written and both come
+ * back as 0.
+ *
+ * Kernel: runs of ASCII go 16 bytes at a time into two 8-unit stores while
+ * 16 source bytes and 16 units of room remain; other code points are
+ * decoded one at a time with the same rules as the scalar twin. No load
+ * reaches past the source and no store past the capacity.
+ */
+#include "core/internal.h"
+#include "text/units.h"
+#include "text/utf.h"
+
+#include <emmintrin.h>
+
+namespace {
+
+inline Qor16u swap16(Qor32u u) { return static_cast<Qor16u>(((u & 0xFF) << 8) | ((u >> 8) & 0xFF)); }
+
+template <bool BigEndian>
+inline void put(Qor16u* dst, Qor32u u)
+{
+    ownStoreUnit(dst, BigEndian ? swap16(u) : u);
+}
+
+inline bool isCont(Qor32u b) { return (b & 0xC0) == 0x80; }
+
+/* Decodes the sequence at src[0] with `left` bytes available (left >= 1).
+ * Returns the code point and sets *len to the bytes consumed. */
+inline Qor32u decode(const Qor8u* src, Qor32s left, Qor32s* len)
+{
+    const Qor32u b = src[0];
+    *len = 1;
+    if (b < 0x80) return b;
+    if (b >= 0xC2 && b <= 0xDF) { // 0xC0, 0xC1 only lead over-long forms
+        if (left >= 2 && isCont(src[1])) {
+            *len = 2;
+            return ((b & 0x1F) << 6) | (src[1] & 0x3F);
+        }
+        return b;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (left >= 3 && isCont(src[1]) && isCont(src[2])) {
+            const Qor32u v = ((b & 0x0F) << 12) | ((src[1] & 0x3Fu) << 6) | (src[2] & 0x3F);
+            if (v > 0x7FF) {
+                *len = 3;
+                return v;
+            }
+        }
+        return b;
+    }
+    if (b >= 0xF0 && b <= 0xF4) { // 0xF5..0xF7 lead values above U+10FFFF only
+        if (left >= 4 && isCont(src[1]) && isCont(src[2]) && isCont(src[3])) {
+            const Qor32u v = ((b & 0x07) << 18) | ((src[1] & 0x3Fu) << 12) | ((src[2] & 0x3Fu) << 6) | (src[3] & 0x3F);
+            if (v > 0xFFFF && v <= 0x10FFFF) {
+                *len = 4;
+                return v;
+            }
+        }
+        return b;
+    }
+    return b; // stray continuation byte, 0xC0, 0xC1, 0xF5..0xFF
+}
+
+/* The same rules in their general form, for the scalar twin: the lead's
+ * payload mask and continuation count from tables, the shortest-form test
+ * against the limits of each length, then the U+10FFFF bound. */
+Qor32u decodeGeneral(const Qor8u* src, Qor32s left, Qor32s* len)
+{
+    static const Qor32u kPayload[6] = {0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+    static const Qor32u kLimit[6] = {0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF, 0x7FFFFFFF};
+    const Qor32u b = src[0];
+    *len = 1;
+    int k;
+    if (b < 0x80) return b;
+    if (b < 0xC0) return b;
+    if (b < 0xE0) k = 1;
+    else if (b < 0xF0) k = 2;
+    else if (b < 0xF8) k = 3;
+    else if (b < 0xFC) k = 4;
+    else if (b < 0xFE) k = 5;
+    else return b;
+    if (left < k + 1) return b;
+    Qor32u v = b & kPayload[k];
+    for (int j = 1; j <= k; ++j) {
+        if ((src[j] & 0xC0) != 0x80) return b;
+        v = (v << 6) | (src[j] & 0x3F);
+    }
+    int m = 0;
+    while (kLimit[m] < v) ++m;
+    if (m != k || v > 0x10FFFF) return b;
+    *len = k + 1;
+    return v;
+}
+
+/* One code point: false when it does not fit (nothing consumed). */
+template <bool BigEndian, bool General = false>
+inline bool step(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s& i, Qor32s& o)
+{
+    Qor32s len;
+    const Qor32u v = General ? decodeGeneral(src + i, n - i, &len) : decode(src + i, n - i, &len);
+    if (v <= 0xFFFF) {
+        put<BigEndian>(dst + o, v);
+        o += 1;
+    } else {
+        if (cap - o < 2) return false;
+        put<BigEndian>(dst + o, 0xD800 | ((v - 0x10000) >> 10));
+        put<BigEndian>(dst + o + 1, 0xDC00 | ((v - 0x10000) & 0x3FF));
+        o += 2;
+    }
+    i += len;
+    return true;
+}
+
+template <bool BigEndian>
+void convertScalar(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
+{
+    Qor32s i = 0, o = 0;
+    while (i < n && o < cap) {
+        if (!step<BigEndian, true>(src, n, dst, cap, i, o)) break;
+    }
+    *consumed = i;
+    *written = o;
+}
+
+template <bool BigEndian>
+inline void widenStore(Qor16u* dst, __m128i lo8)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = BigEndian ? _mm_unpacklo_epi8(zero, lo8) : _mm_unpacklo_epi8(lo8, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), w);
+}
+
+template <bool BigEndian>
+void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
+{
+    Qor32s i = 0, o = 0;
+    const __m128i zero = _mm_setzero_si128();
+    while (i < n && o < cap) {
+        if (n - i >= 16 && cap - o >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(x));
+            if (m == 0) {
+                widenStore<BigEndian>(dst + o, x);
+                widenStore<BigEndian>(dst + o + 8, _mm_unpackhi_epi64(x, zero));
+                i += 16;
+                o += 16;
+                continue;
+            }
+            // the ASCII bytes before the first other one
+            Qor32s t = static_cast<Qor32s>(__builtin_ctz(m));
+            if (t >= 8) {
+                widenStore<BigEndian>(dst + o, x);
+                i += 8;
+                o += 8;
+                t -= 8;
+            }
+            for (; t > 0; --t) put<BigEndian>(dst + o++, src[i++]);
+            // then non-ASCII code points until the next ASCII byte
+            while (i < n && o < cap && src[i] >= 0x80) {
+                if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
+            }
+            continue;
+        }
+        if (!step<BigEndian>(src, n, dst, cap, i, o)) break;
+    }
+done:
+    *consumed = i;
+    *written = o;
+}
+
+} // namespace
+
+void ownConvertUTF_8u16u(const Qor8u* src, Qor32s srcLen, Qor16u* dst, Qor32s dstCap, bool bigEndian,
+                         Qor32s* consumed, Qor32s* written)
+{
+    if (bigEndian)
+        convertVector<true>(src, srcLen, dst, dstCap, consumed, written);
+    else
+        convertVector<false>(src, srcLen, dst, dstCap, consumed, written);
+}
+
+void ownConvertUTF_8u16u_scalar(const Qor8u* src, Qor32s srcLen, Qor16u* dst, Qor32s dstCap, bool bigEndian,
+                                Qor32s* consumed, Qor32s* written)
+{
+    if (bigEndian)
+        convertScalar<true>(src, srcLen, dst, dstCap, consumed, written);
+    else
+        convertScalar<false>(src, srcLen, dst, dstCap, consumed, written);
+}
+
+QORCH_FUNC(QorStatus) qorsConvertUTF_8u16u(const Qor8u* src, Qor32s* srcLen, Qor16u* dst, Qor32s* dstLen, Qor32s bigEndian)
+{
+    if (src == nullptr || srcLen == nullptr || dst == nullptr || dstLen == nullptr) return qorStsNullPtr;
+    const Qor32s n = *srcLen > 0 ? *srcLen : 0;
+    const Qor32s cap = *dstLen > 0 ? *dstLen : 0;
+    Qor32s consumed = 0, written = 0;
+    ownConvertUTF_8u16u(src, n, dst, cap, bigEndian != 0, &consumed, &written);
+    *srcLen = consumed;
+    *dstLen = written;
+    return qorStsOk;
+}

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Qor32s n = static_cast<Qor32s>((size - 2) / 2);
     const Qor32s cap = (data[0] & 2) ? data[1] % 9 : static_cast<Qor32s>((static_cast<uint64_t>(data[1]) * (3 * n + 1)) / 128);
     std::vector<Qor8u> block(2 * static_cast<size_t>(n) + shift);
+    if (block.empty()) block.reserve(1); // a valid address for an empty source
     if (n > 0) std::memcpy(block.data() + shift, data + 2, 2 * static_cast<size_t>(n));
     const Qor16u* src = reinterpret_cast<const Qor16u*>(block.data() + shift);
     const size_t canary = 32;

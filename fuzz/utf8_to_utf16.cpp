@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Qor32s n = static_cast<Qor32s>(size - 2);
     // capacity: small ones often, otherwise up to what the source can need
     const Qor32s cap = (data[0] & 2) ? data[1] % 9 : static_cast<Qor32s>((static_cast<uint64_t>(data[1]) * (n + 1)) / 128);
+    // never empty, so that an empty source still has a valid address
     std::vector<Qor8u> src(data + 2, data + size);
+    if (src.empty()) src.reserve(1);
     const size_t canary = 32;
     std::vector<Qor16u> dst(static_cast<size_t>(cap) + canary, 0xA5A5), twin(static_cast<size_t>(cap) + 1);
 

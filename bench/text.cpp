@@ -273,7 +273,8 @@ void benchLowercase()
 
 void benchCompare()
 {
-    const std::string& text = qorbench::twain();
+    std::string text = qorbench::twain();
+    while (text.size() < (size_t(1) << 20)) text += qorbench::twain();
     for (size_t size : {size_t(4096), size_t(1) << 20}) {
         std::string a = text.substr(0, size), b = a;
         const Qor8u* pa = reinterpret_cast<const Qor8u*>(a.data());

@@ -312,7 +312,22 @@ QORCH_API QorStatus QOR_STDCALL qorsRegExpFind_8u(const Qor8u* pSrc, Qor32s srcL
  * unchanged while the object is used. */
 typedef struct QorsRegExpReplace QorsRegExpReplace;
 
-/* Declarations are added with replacement. */
+/* Size in bytes of the object for a template (null or empty: the smallest
+ * object). 32-bit builds: 12 * (strlen + 1); 64-bit builds 8 bytes more. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpReplaceGetSize(const char* pTemplate, Qor32s* pSize);
+/* Parses a template: "$&" is the whole match, "$n" (one or more digits, n
+ * at least 1) capture n, a backslash is dropped, every other byte is literal.
+ * "$0" and "$" followed by anything else give qorStsRegExpBadBackRef. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpReplaceInit(const char* pTemplate, QorsRegExpReplace* pReplace);
+/* Replaces the first match (every match with the option g) of pRegExp in
+ * pSrc[0 .. *pSrcLen) by the template into pDst (capacity *pDstLen), using
+ * pMatches (capacity *pNumMatches; at least groupCount records to replace
+ * every group of a match) for the search. One destination unit always stays
+ * free; when the result does not fit it is cut at a match boundary. On
+ * return *pSrcLen is the number of source units consumed and *pDstLen the
+ * number of units written. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpReplace_8u(const Qor8u* pSrc, Qor32s* pSrcLen, Qor8u* pDst, Qor32s* pDstLen,
+    QorsRegExpMatch* pMatches, Qor32s* pNumMatches, QorsRegExp* pRegExp, QorsRegExpReplace* pReplace);
 
 /* ---- Regular expressions: pattern sets -------------------------------- */
 
@@ -328,7 +343,32 @@ typedef struct QorsRegExpMultiResult {
     QorsRegExpMatch* matches;    /* the caller's records for this slot */
 } QorsRegExpMultiResult;
 
-/* Declarations are added with pattern sets. */
+/* Size in bytes of a set of capacity slots: 12 + 8 * capacity on 32-bit
+ * builds, 12 + 12 * capacity on 64-bit ones. A capacity of 0 or below, or
+ * one whose size does not fit a positive Qor32s (above 268,435,454 on
+ * 32-bit builds, 178,956,969 on 64-bit ones), gives qorStsSize. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiGetSize(Qor32s capacity, Qor32s* pSize);
+/* Initialises a caller's block of qorsRegExpMultiGetSize bytes: every slot free. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiInit(QorsRegExpMulti* pRegExpMulti, Qor32s capacity);
+/* Allocates and initialises a set; *ppRegExpMulti is null on failure. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiInitAlloc(QorsRegExpMulti** ppRegExpMulti, Qor32s capacity);
+/* Releases a set from qorsRegExpMultiInitAlloc (the same function as
+ * qorsRegExpFree); its patterns are not touched. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiFree(QorsRegExpMulti* pRegExpMulti);
+/* Puts pRegExp with identifier id (not 0) into the lowest free slot;
+ * qorStsFull when there is none. The pattern stays the caller's. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiAdd(const QorsRegExp* pRegExp, Qor32s id, QorsRegExpMulti* pRegExpMulti);
+/* Frees the lowest slot holding id; qorStsBadIndex when none does. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiDelete(Qor32s id, QorsRegExpMulti* pRegExpMulti);
+/* Gives the lowest slot holding id the pattern pRegExp; qorStsBadIndex when none does. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiModify(const QorsRegExp* pRegExp, Qor32s id, QorsRegExpMulti* pRegExpMulti);
+/* Searches src with every pattern of the set (qorsRegExpFind_8u per used
+ * slot, record i for slot i; free slots' records are not written), in
+ * parallel when the set has more slots than ownGetNumThreads(). srcLen of 0
+ * or below gives qorStsSize; otherwise qorStsOk whatever the single searches
+ * returned. A pattern may be in one slot only while the set is searched. */
+QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiFind_8u(const Qor8u* src, Qor32s srcLen, QorsRegExpMultiResult* results,
+    const QorsRegExpMulti* pRegExpMulti);
 
 #ifdef __cplusplus
 }

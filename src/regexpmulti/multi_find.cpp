@@ -1,0 +1,83 @@
+/*
+ * multi_find.cpp - qorsRegExpMultiFind_8u: one subject searched with every
+ * pattern of a set, and the OpenMP region that divides the slots among
+ * threads.
+ *
+ * Sets of at most ownGetNumThreads() slots are searched one slot after
+ * another on the calling thread. Larger sets open one parallel region asking
+ * for that many threads; its master thread computes a static division
+ * (chunk = capacity / T, the last thread also taking capacity mod T), and
+ * each thread searches one contiguous run of slots in slot order. A record
+ * is written only by the thread that owns its slot, so the results are the
+ * same whatever the thread count; only the order in time differs. A failed
+ * single search is kept in its record and never stops the others.
+ */
+#include "core/internal.h"
+#include "core/qorcore/qorcore.h"
+#include "regexpmulti/multi_layout.h"
+
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
+
+namespace remulti {
+
+void searchSlots(const Qor8u* src, Qor32s srcLen, QorsRegExpMultiResult* results, const QorsRegExpMulti* set,
+                 Qor32s begin, Qor32s end)
+{
+    for (Qor32s i = begin; i < end; ++i) {
+        QorsRegExp* re = pattern(set, i);
+        if (re == nullptr) continue;
+        QorsRegExpMultiResult& r = results[i];
+        r.status = 0;
+        r.id = 0;
+        r.searched = 0;
+        r.status = qorsRegExpFind_8u(src, srcLen, re, r.matches, &r.numMatches);
+        r.id = id(set, i);
+        r.searched = 1;
+    }
+}
+
+} // namespace remulti
+
+using namespace remulti;
+
+QORCH_FUNC(QorStatus) qorsRegExpMultiFind_8u(const Qor8u* src, Qor32s srcLen, QorsRegExpMultiResult* results,
+                                              const QorsRegExpMulti* pRegExpMulti)
+{
+    if (src == nullptr || pRegExpMulti == nullptr || results == nullptr) return qorStsNullPtr;
+    if (srcLen <= 0) return qorStsSize;
+
+    const Qor32s capacity = header(pRegExpMulti)->capacity;
+    const Qor32s threads = ownGetNumThreads();
+    if (capacity <= threads) {
+        searchSlots(src, srcLen, results, pRegExpMulti, 0, capacity);
+        return qorStsOk;
+    }
+#if defined(_OPENMP)
+    Qor32s regionThreads = 1;
+    Qor32s chunk = 0;
+    Qor32s rest = 0;
+#pragma omp parallel num_threads(threads) default(none) \
+    shared(regionThreads, chunk, rest, src, srcLen, results, pRegExpMulti, capacity)
+    {
+#pragma omp master
+        {
+            regionThreads = omp_get_num_threads();
+            chunk = capacity / regionThreads;
+            rest = capacity % regionThreads;
+        }
+#pragma omp barrier
+        const Qor32s t = omp_get_thread_num();
+        const Qor32s begin = t * chunk;
+        Qor32s end = begin + chunk;
+        if (t == regionThreads - 1) end += rest;
+        if (end > capacity) end = capacity;
+        searchSlots(src, srcLen, results, pRegExpMulti, begin, end);
+#pragma omp barrier
+    }
+#else
+    searchSlots(src, srcLen, results, pRegExpMulti, 0, capacity);
+#endif
+    return qorStsOk;
+}

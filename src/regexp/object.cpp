@@ -60,6 +60,13 @@ QORCH_FUNC(QorStatus) qorsRegExpFree(QorsRegExp* pRegExp)
     return qorStsOk;
 }
 
+// A pattern set is released exactly like a compiled pattern: the same
+// function, exported under a second name.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattribute-alias"
+QORCH_FUNC(QorStatus) qorsRegExpMultiFree(QorsRegExpMulti* pRegExpMulti) __attribute__((alias("qorsRegExpFree")));
+#pragma GCC diagnostic pop
+
 QORCH_FUNC(QorStatus) qorsRegExpSetFormat(QorsRegExpFormat format, QorsRegExp* pRegExp)
 {
     if (pRegExp == nullptr)

@@ -44,9 +44,7 @@ struct Item {
 static_assert(sizeof(Item) == 12);
 
 Qor32u* words(QorsRegExpReplace* p) { return reinterpret_cast<Qor32u*>(p); }
-const Qor32u* words(const QorsRegExpReplace* p) { return reinterpret_cast<const Qor32u*>(p); }
 Item* items(QorsRegExpReplace* p) { return reinterpret_cast<Item*>(reinterpret_cast<Qor8u*>(p) + kItemsOffset); }
-const Item* items(const QorsRegExpReplace* p) { return reinterpret_cast<const Item*>(reinterpret_cast<const Qor8u*>(p) + kItemsOffset); }
 
 // The template's address, against which literal references are resolved.
 void storeBase(QorsRegExpReplace* p, const char* base)
@@ -182,8 +180,7 @@ QORCH_FUNC(QorStatus) qorsRegExpReplace_8u(const Qor8u* pSrc, Qor32s* pSrcLen, Q
         return qorStsOk;
     }
 
-    const Qor32u* w = words(pReplace);
-    const Qor32s itemCount = static_cast<Qor32s>(w[1]);
+    const Qor32s itemCount = static_cast<Qor32s>(words(pReplace)[1]);
     const Item* item = items(pReplace);
     const Qor8u* base = loadBase(pReplace);
     const Qor8u* cur = pSrc;

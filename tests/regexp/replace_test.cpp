@@ -207,7 +207,7 @@ TEST(RegExpReplace, MatchLimitIsReturnedWithNothingWritten)
     Pattern p("(a|b)*c", "g");
     ASSERT_EQ(qorsRegExpSetMatchLimit(10, p.re), qorStsOk);
     Template t("x");
-    const std::string src(200, 'a');
+    const std::string src = std::string(200, 'a') + "xc";  // the required "c" is present
     std::string dst(300, '#');
     std::vector<QorsRegExpMatch> m(16);
     Qor32s sl = static_cast<Qor32s>(src.size()), dl = 300, n = 16;

@@ -166,7 +166,7 @@ TEST(RegExpMulti, AFailedSearchDoesNotStopTheOthers)
         ASSERT_EQ(qorsRegExpMultiAdd(pats.back()->re, 100 + i, s.set), qorStsOk);
     }
     ASSERT_EQ(qorsRegExpSetMatchLimit(5, pats[1]->re), qorStsOk);
-    const std::string text(64, 'a');
+    const std::string text = std::string(62, 'a') + "xc";  // "c" present, no match
     std::vector<QorsRegExpMatch> m(static_cast<size_t>(capacity) * 64);
     std::vector<QorsRegExpMultiResult> r(static_cast<size_t>(capacity));
     for (Qor32s i = 0; i < capacity; ++i) r[static_cast<size_t>(i)] = {0, 0, 64, 0, &m[static_cast<size_t>(i) * 64]};
@@ -179,7 +179,7 @@ TEST(RegExpMulti, AFailedSearchDoesNotStopTheOthers)
             EXPECT_EQ(r[static_cast<size_t>(i)].status, qorStsRegExpMatchLimit);
         } else {
             EXPECT_EQ(r[static_cast<size_t>(i)].status, qorStsOk);
-            EXPECT_EQ(r[static_cast<size_t>(i)].numMatches, 64);
+            EXPECT_EQ(r[static_cast<size_t>(i)].numMatches, 62);
         }
     }
 }
@@ -199,7 +199,7 @@ std::string sampleText()
     std::string t;
     std::mt19937 rng(7);
     const char* words[] = {"Tom", "Sawyer", "the", "The", "river", "Huck", "Finn", "aunt", "Polly", "123",
-                           "fence", "whitewash", "boy", "z", "cab", "abc", "\n"};
+                           "fence", "whitewash", "boy", "z", "cab", "abc", "aaaaaaaaaaaaaaaaaaaaaaxc", "\n"};
     for (int i = 0; i < 400; ++i) {
         t += words[rng() % (sizeof words / sizeof words[0])];
         t += ' ';
@@ -283,7 +283,7 @@ TEST(RegExpMultiFind, SerialPathEqualsSingleSearches)
     const Qor32s len = static_cast<Qor32s>(text.size());
     Set s(3);
     Pattern a("Tom"), b("(\\w+)er\\b"), c("(a|b)*c", "");
-    ASSERT_EQ(qorsRegExpSetMatchLimit(20, c.re), qorStsOk);
+    ASSERT_EQ(qorsRegExpSetMatchLimit(0, c.re), qorStsOk);
     qorsRegExpMultiAdd(a.re, 1, s.set);
     qorsRegExpMultiAdd(b.re, 2, s.set);
     qorsRegExpMultiAdd(c.re, 3, s.set);

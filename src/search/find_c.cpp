@@ -1,14 +1,24 @@
 /*
- * find_c.cpp - single-unit search: qorsFindC_8u, qorsFindC_16u,
- * qorsFindRevC_8u, qorsFindRevC_16u.
- * (Plain loops for now; the vector kernels come with the search work.)
+ * find_c.cpp - forward search for one code unit: qorsFindC_8u, qorsFindC_16u,
+ * qorsFindC_Z_8u, qorsFindC_Z_16u, and the kernels ownFindC_8u_sse2 and
+ * ownFindC_16u_sse2 with their scalar twins.
+ *
+ * The 8-bit kernel compares the first 16 bytes unaligned, then continues from
+ * the next 16-byte boundary with aligned 64-byte and 16-byte blocks; the
+ * 16-bit kernel does the same with 8-unit and 32-unit blocks (unaligned
+ * throughout when the source sits at an odd address). A remainder shorter
+ * than a block goes to the scalar twin. Every load lies inside the source.
  */
+#include "search/find_c.h"
+#include "search/simd_bits.h"
 #include "core/internal.h"
 
-namespace {
+#include <cstddef>
+#include <cstdint>
 
-template <typename T>
-Qor32s findFirst(const T* src, Qor32s len, T val)
+using namespace ownsimd;
+
+Qor32s ownFindC_8u_scalar(const Qor8u* src, Qor32s len, Qor8u val)
 {
     for (Qor32s i = 0; i < len; ++i) {
         if (src[i] == val) return i;
@@ -16,42 +26,152 @@ Qor32s findFirst(const T* src, Qor32s len, T val)
     return -1;
 }
 
-template <typename T>
-Qor32s findLast(const T* src, Qor32s len, T val)
+Qor32s ownFindC_16u_scalar(const Qor16u* src, Qor32s len, Qor16u val)
 {
-    for (Qor32s i = len - 1; i >= 0; --i) {
+    for (Qor32s i = 0; i < len; ++i) {
         if (src[i] == val) return i;
     }
     return -1;
 }
 
-template <typename T, Qor32s (*Kernel)(const T*, Qor32s, T)>
-QorStatus checked(const T* src, Qor32s len, T val, Qor32s* pIndex)
+namespace {
+
+// The scalar twin over [p, end), as a position from src.
+template <typename T, Qor32s (*Scalar)(const T*, Qor32s, T)>
+inline Qor32s scalarRest(const T* src, const T* p, const T* end, T val)
 {
-    if (src == nullptr || pIndex == nullptr) return qorStsNullPtr;
-    if (len < 0) return qorStsLength;
-    *pIndex = Kernel(src, len, val);
-    return qorStsOk;
+    const Qor32s r = Scalar(p, static_cast<Qor32s>(end - p), val);
+    return r < 0 ? -1 : static_cast<Qor32s>(p - src) + r;
+}
+
+} // namespace
+
+Qor32s ownFindC_8u_sse2(const Qor8u* src, Qor32s len, Qor8u val)
+{
+    if (len < 16) return ownFindC_8u_scalar(src, len, val);
+    const Qor8u* const end = src + len;
+    const __m128i v = _mm_set1_epi8(static_cast<char>(val));
+    // The first 16 bytes: len >= 16, so all of them are in the source.
+    if (const unsigned m = mask8(_mm_cmpeq_epi8(loadu(src), v))) return lowestBit(m);
+    // From the next boundary on, aligned blocks wholly below end; the bytes
+    // between src + 16 and that boundary were in the first block.
+    const Qor8u* p = nextBoundary(src);
+    while (end - p >= 64) {
+        const __m128i a = _mm_cmpeq_epi8(loada(p), v);
+        const __m128i b = _mm_cmpeq_epi8(loada(p + 16), v);
+        const __m128i c = _mm_cmpeq_epi8(loada(p + 32), v);
+        const __m128i d = _mm_cmpeq_epi8(loada(p + 48), v);
+        if (mask8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+            const Qor32s at = static_cast<Qor32s>(p - src);
+            if (const unsigned m = mask8(a)) return at + lowestBit(m);
+            if (const unsigned m = mask8(b)) return at + 16 + lowestBit(m);
+            if (const unsigned m = mask8(c)) return at + 32 + lowestBit(m);
+            return at + 48 + lowestBit(mask8(d));
+        }
+        p += 64;
+    }
+    while (end - p >= 16) {  // p + 16 <= end
+        if (const unsigned m = mask8(_mm_cmpeq_epi8(loada(p), v))) return static_cast<Qor32s>(p - src) + lowestBit(m);
+        p += 16;
+    }
+    return scalarRest<Qor8u, ownFindC_8u_scalar>(src, p, end, val);
+}
+
+namespace {
+
+template <bool Aligned>
+inline __m128i load16u(const Qor16u* p)
+{
+    return Aligned ? loada(p) : loadu(p);
+}
+
+// 32-unit and then 8-unit blocks from p (aligned to 16 bytes when Aligned),
+// each wholly below end; the rest by the scalar twin.
+template <bool Aligned>
+Qor32s findC16Blocks(const Qor16u* src, const Qor16u* p, const Qor16u* end, __m128i v, Qor16u val)
+{
+    while (end - p >= 32) {
+        const __m128i a = _mm_cmpeq_epi16(load16u<Aligned>(p), v);
+        const __m128i b = _mm_cmpeq_epi16(load16u<Aligned>(p + 8), v);
+        const __m128i c = _mm_cmpeq_epi16(load16u<Aligned>(p + 16), v);
+        const __m128i d = _mm_cmpeq_epi16(load16u<Aligned>(p + 24), v);
+        if (mask8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+            const Qor32s at = static_cast<Qor32s>(p - src);
+            if (const unsigned m = mask8(a)) return at + lowestBit(m) / 2;
+            if (const unsigned m = mask8(b)) return at + 8 + lowestBit(m) / 2;
+            if (const unsigned m = mask8(c)) return at + 16 + lowestBit(m) / 2;
+            return at + 24 + lowestBit(mask8(d)) / 2;
+        }
+        p += 32;
+    }
+    while (end - p >= 8) {
+        if (const unsigned m = mask8(_mm_cmpeq_epi16(load16u<Aligned>(p), v)))
+            return static_cast<Qor32s>(p - src) + lowestBit(m) / 2;
+        p += 8;
+    }
+    return scalarRest<Qor16u, ownFindC_16u_scalar>(src, p, end, val);
+}
+
+} // namespace
+
+Qor32s ownFindC_16u_sse2(const Qor16u* src, Qor32s len, Qor16u val)
+{
+    if (len < 8) return ownFindC_16u_scalar(src, len, val);
+    const Qor16u* const end = src + len;
+    const __m128i v = _mm_set1_epi16(static_cast<short>(val));
+    // The first 8 units: len >= 8, so all of them are in the source.
+    if (const unsigned m = mask8(_mm_cmpeq_epi16(loadu(src), v))) return lowestBit(m) / 2;
+    if (addr(src) & 1) {
+        // Units at odd addresses never reach a 16-byte boundary: unaligned
+        // blocks straight after the first one.
+        return findC16Blocks<false>(src, src + 8, end, v, val);
+    }
+    // An even address: the next boundary is a whole number of units away
+    // and at most 8 units on, inside the first block.
+    const Qor16u* p = nextBoundary(src);
+    return findC16Blocks<true>(src, p, end, v, val);
+}
+
+// ---- Exported entry points ----------------------------------------------
+
+namespace {
+
+// Units before the first zero unit, as a length (a longer string is
+// searched over its first 2^31 - 1 units).
+template <typename T>
+Qor32s zeroTerminatedLength(const T* s)
+{
+    size_t n = 0;
+    while (n < static_cast<size_t>(INT32_MAX) && s[n] != 0) ++n;
+    return static_cast<Qor32s>(n);
 }
 
 } // namespace
 
 QORCH_FUNC(QorStatus) qorsFindC_8u(const Qor8u* src, Qor32s len, Qor8u valFind, Qor32s* pIndex)
 {
-    return checked<Qor8u, findFirst<Qor8u>>(src, len, valFind, pIndex);
+    if (src == nullptr || pIndex == nullptr) return qorStsNullPtr;
+    if (len < 0) return qorStsLength;
+    *pIndex = ownFindC_8u_sse2(src, len, valFind);
+    return qorStsOk;
 }
 
 QORCH_FUNC(QorStatus) qorsFindC_16u(const Qor16u* src, Qor32s len, Qor16u valFind, Qor32s* pIndex)
 {
-    return checked<Qor16u, findFirst<Qor16u>>(src, len, valFind, pIndex);
+    if (src == nullptr || pIndex == nullptr) return qorStsNullPtr;
+    if (len < 0) return qorStsLength;
+    *pIndex = ownFindC_16u_sse2(src, len, valFind);
+    return qorStsOk;
 }
 
-QORCH_FUNC(QorStatus) qorsFindRevC_8u(const Qor8u* src, Qor32s len, Qor8u valFind, Qor32s* pIndex)
+QORCH_FUNC(QorStatus) qorsFindC_Z_8u(const Qor8u* src, Qor8u valFind, Qor32s* pIndex)
 {
-    return checked<Qor8u, findLast<Qor8u>>(src, len, valFind, pIndex);
+    if (src == nullptr) return qorStsNullPtr;
+    return qorsFindC_8u(src, zeroTerminatedLength(src), valFind, pIndex);
 }
 
-QORCH_FUNC(QorStatus) qorsFindRevC_16u(const Qor16u* src, Qor32s len, Qor16u valFind, Qor32s* pIndex)
+QORCH_FUNC(QorStatus) qorsFindC_Z_16u(const Qor16u* src, Qor16u valFind, Qor32s* pIndex)
 {
-    return checked<Qor16u, findLast<Qor16u>>(src, len, valFind, pIndex);
+    if (src == nullptr) return qorStsNullPtr;
+    return qorsFindC_16u(src, zeroTerminatedLength(src), valFind, pIndex);
 }

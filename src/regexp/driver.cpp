@@ -31,6 +31,7 @@
 #include "regexp/matcher.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -46,23 +47,6 @@ Qor32s findRevFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n)
             ++k;
         if (k == n)
             return i;
-    }
-    return -1;
-}
-
-/* Last occurrence of a literal, or -1: the last unit is found by the
- * reverse single-unit search, the rest compared. */
-Qor32s findRevExact(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n)
-{
-    Qor32s end = len;
-    while (end >= n) {
-        Qor32s idx = -1;
-        qorsFindRevC_8u(src + n - 1, end - n + 1, lit[n - 1], &idx);
-        if (idx < 0)
-            return -1;
-        if (std::memcmp(src + idx, lit, static_cast<size_t>(n)) == 0)
-            return idx;
-        end = idx + n - 1;
     }
     return -1;
 }
@@ -86,7 +70,7 @@ Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, c
     if (n.w0 == reOpString && n.w2 >= 1) {
         const Qor8u* lit = reLoadRef(prog, n.w4);
         if (!(n.w3 & reOpt_i))
-            idx = findRevExact(src, srcLen, lit, n.w2);
+            qorsFindRev_8u(src, srcLen, lit, n.w2, &idx);
         else
             idx = findRevFolded(src, srcLen, lit, n.w2);
         return idx < 0 ? 0 : idx + n.w2;
@@ -104,6 +88,7 @@ struct Search {
     bool lineStarts;     /* (fast) only line starts can match */
     bool useSet;         /* (fast) only units of `first` can begin a match */
     ReUnitSet first;
+    ReUnitScanner scanner;
     Qor32s altCount;     /* top-level alternatives */
     Qor32s altStart[kMaxAltFilters];
     Qor32u altFlags[kMaxAltFilters];
@@ -216,7 +201,7 @@ Qor32s nextCandidate(const Search& s, Qor32s pos, Qor32s walkStart)
                     ++pos;
                     continue;
                 }
-                const Qor32s idx = reScanUnitSet(S + pos, s.L - pos, s.first);
+                const Qor32s idx = reScanUnitSet(S + pos, s.L - pos, s.scanner);
                 if (idx < 0)
                     return -1;
                 pos += idx;
@@ -275,6 +260,10 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     c.stackHit = 0;
     c.plain = ownRegExpIsPlain() ? 1 : 0;
     s.fast = !c.plain;
+    c.cache = nullptr;
+    alignas(16) unsigned char cacheSpace[sizeof(ReNodeCache)];
+    if (s.fast)
+        c.cache = new (cacheSpace) ReNodeCache(c.program, h->nodeCount, h->optionBits);
 
     s.L = literalCut(pSrc, srcLen, c.program, h);
     c.extra = srcLen - s.L;
@@ -314,6 +303,8 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
                 s.first.unite(s.altSets[k]);
             }
             s.useSet = !nullable && !s.first.full();
+            if (s.useSet)
+                s.scanner.prepare(s.first);
             s.altFilter = s.altCount > 1;
         }
     }

@@ -159,6 +159,65 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
     return true;
 }
 
+bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
+{
+    auto isQuant = [&](Qor32s k) {
+        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
+    };
+    const QorsRegExpNode* n = prog_ + i;
+    switch (n->w0) {
+    case reOpChar:
+    case reOpString:
+    case reOpCharType:
+    case reOpClass:
+    case reOpCodePoint:
+    case reOpProperty:
+    case reOpRange:
+    case reOpRangeSet: {
+        const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
+        if (n->w0 != reOpString && isQuant(qi) && prog_[qi].w1 == 0)
+            return false;
+        item(n, set);
+        return true;
+    }
+    case reOpGroup:
+    case reOpNoCapture:
+    case reOpOnceOnly: {
+        const Qor32s e = i + n->w2 + 1;
+        if (n->w2 < 0 || e >= nodes_ || (isQuant(e + 1) && prog_[e + 1].w1 == 0))
+            return false;
+        Qor32s a = i + 1;
+        for (Qor32s b = i + 1; b <= e; ++b) {
+            if (b == e || (prog_[b].w0 == reOpAlt && prog_[b].w1 == n->w1)) {
+                if (sequence(a, b, set))
+                    return false;
+                a = b + 1;
+            }
+        }
+        return !set.full();
+    }
+    default:
+        return false;
+    }
+}
+
+int ReNodeCache::classAscii(Qor32s i, Qor32u u, Qor32u flags)
+{
+    if (i < 0 || i >= kNodes || i >= nodes_)
+        return -1;
+    if (!(state_[i] & kClassDone)) {
+        for (int f = 0; f < 2; ++f) {
+            classBits_[i][f][0] = classBits_[i][f][1] = 0;
+            for (Qor32u b = 0; b < 0x80; ++b)
+                if (reClassTest(prog_ + i, b, ReChar{static_cast<Qor32s>(b), 1}, f ? Qor32u{reOpt_i} : Qor32u{0}))
+                    classBits_[i][f][b >> 6] |= uint64_t{1} << (b & 63);
+        }
+        state_[i] |= kClassDone;
+    }
+    const int f = (flags & reOpt_i) ? 1 : 0;
+    return static_cast<int>((classBits_[i][f][u >> 6] >> (u & 63)) & 1);
+}
+
 Qor32s reScanUnitSet_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& set)
 {
     for (Qor32s i = 0; i < len; ++i)
@@ -167,22 +226,32 @@ Qor32s reScanUnitSet_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& set)
     return -1;
 }
 
-Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitSet& set)
+void ReUnitScanner::prepare(const ReUnitSet& s)
 {
-    /* Row tables by low nibble: bit h of lowRows[l] says whether the unit
-     * 16h + l (h < 8) is in the set, highRows[l] the same for h >= 8. */
-    alignas(16) Qor8u lowRows[16] = {};
-    alignas(16) Qor8u highRows[16] = {};
+    set = s;
+    single = -1;
+    for (int i = 0; i < 16; ++i)
+        lowRows[i] = highRows[i] = 0;
     for (Qor32u b = 0; b < 256; ++b) {
-        if (!set.has(b))
+        if (!s.has(b))
             continue;
         if (b < 128)
             lowRows[b & 15] |= static_cast<Qor8u>(1u << (b >> 4));
         else
             highRows[b & 15] |= static_cast<Qor8u>(1u << ((b >> 4) - 8));
     }
-    const __m128i lowT = _mm_load_si128(reinterpret_cast<const __m128i*>(lowRows));
-    const __m128i highT = _mm_load_si128(reinterpret_cast<const __m128i*>(highRows));
+    if (s.count() == 1) {
+        Qor32u b = 0;
+        while (!s.has(b))
+            ++b;
+        single = static_cast<Qor32s>(b);
+    }
+}
+
+Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitScanner& sc)
+{
+    const __m128i lowT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.lowRows));
+    const __m128i highT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.highRows));
     const __m128i bitT = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
     const __m128i nib = _mm_set1_epi8(0x0F);
     const __m128i eight = _mm_set1_epi8(8);
@@ -202,19 +271,16 @@ Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitSet& set)
         if (mask)
             return i + __builtin_ctz(mask);
     }
-    const Qor32s tail = reScanUnitSet_scalar(src + i, len - i, set);
+    const Qor32s tail = reScanUnitSet_scalar(src + i, len - i, sc.set);
     return tail < 0 ? -1 : i + tail;
 }
 
-Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitSet& set)
+Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitScanner& sc)
 {
-    if (set.count() == 1) {
-        Qor32u b = 0;
-        while (!set.has(b))
-            ++b;
+    if (sc.single >= 0) {
         Qor32s idx = -1;
-        qorsFindC_8u(src, len, static_cast<Qor8u>(b), &idx);
+        qorsFindC_8u(src, len, static_cast<Qor8u>(sc.single), &idx);
         return idx;
     }
-    return reScanUnitSet_ssse3(src, len, set);
+    return reScanUnitSet_ssse3(src, len, sc);
 }

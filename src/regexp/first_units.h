@@ -38,6 +38,11 @@ public:
      * when the sequence may match the empty text or cannot be told. */
     bool sequence(Qor32s from, Qor32s to, ReUnitSet& set) const;
 
+    /* The first units of what the node at index i (an item or a group
+     * opener) consumes first; false when it may consume nothing there (a
+     * quantifier with minimum 0, a nullable body) or cannot be told. */
+    bool mustStartWith(Qor32s i, ReUnitSet& set) const;
+
 private:
     void item(const QorsRegExpNode* n, ReUnitSet& set) const;
     const QorsRegExpNode* prog_;
@@ -45,10 +50,61 @@ private:
     Qor32u foldFlags_;  /* flag words to try: i and s when anywhere in force */
 };
 
-/* Index of the first unit of src[0..len) in the set, or -1 (the set must
- * not be full). */
-Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitSet& set);
+/* A set prepared for scanning: the row tables of the vector scan (bit h of
+ * lowRows[l] says whether the unit 16h + l, h < 8, is in the set;
+ * highRows[l] the same for h >= 8) and the single member, if only one. */
+struct ReUnitScanner {
+    alignas(16) Qor8u lowRows[16];
+    alignas(16) Qor8u highRows[16];
+    ReUnitSet set;
+    Qor32s single;  /* the one member, or -1 */
+    void prepare(const ReUnitSet& s);
+};
+
+/* Index of the first unit of src[0..len) in the set, or -1. */
+Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitScanner& sc);
 Qor32s reScanUnitSet_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& set);
-Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitSet& set);
+Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitScanner& sc);
+
+/* Facts about single nodes that the shortcuts of the matcher look up,
+ * computed on first use during one search (nodes below kNodes only). */
+class ReNodeCache {
+public:
+    static constexpr Qor32s kNodes = 96;
+    ReNodeCache(const QorsRegExpNode* program, Qor32s nodeCount, Qor32u optionBits)
+        : prog_(program), nodes_(nodeCount), fu_(program, nodeCount, optionBits)
+    {
+        for (Qor32s i = 0; i < kNodes; ++i)
+            state_[i] = 0;
+    }
+    /* False when the node at i must consume a first unit that the text at
+     * P (remaining R) does not begin with, so running it there fails. */
+    bool canStart(Qor32s i, const Qor8u* P, Qor32s R)
+    {
+        if (i < 0 || i >= kNodes || i >= nodes_)
+            return true;
+        if (!(state_[i] & kStartDone)) {
+            start_[i].clear();
+            if (fu_.mustStartWith(i, start_[i]))
+                state_[i] |= kStartUsable;
+            state_[i] |= kStartDone;
+        }
+        if (!(state_[i] & kStartUsable))
+            return true;
+        return R > 0 && start_[i].has(*P);
+    }
+    /* The class at node i on the ASCII unit u (exactly as the class test);
+     * -1 when the node is not cached. */
+    int classAscii(Qor32s i, Qor32u u, Qor32u flags);
+
+private:
+    enum : Qor8u { kStartDone = 1, kStartUsable = 2, kClassDone = 4 };
+    const QorsRegExpNode* prog_;
+    Qor32s nodes_;
+    ReFirstUnits fu_;
+    Qor8u state_[kNodes];
+    ReUnitSet start_[kNodes];
+    uint64_t classBits_[kNodes][2][2];
+};
 
 #endif /* QORCH_REGEXP_FIRST_UNITS_H */

@@ -37,6 +37,7 @@
 #include "regexp/matcher.h"
 
 #include "regexp/char_tests.h"
+#include "regexp/first_units.h"
 #include "regexp/unicode.h"
 
 #include <cstring>
@@ -117,6 +118,11 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
         return reTypeTest(n->w1, *P, (c->flags & reOpt_s) != 0) >= 0 ? ch.width : -1;
     }
     case reOpClass: {
+        if (c->cache && *P < 0x80) {
+            const int r = c->cache->classAscii(static_cast<Qor32s>(n - c->program), *P, c->flags);
+            if (r >= 0)
+                return r ? 1 : -1;
+        }
         const ReChar ch = reDecodeUtf8(P, R);
         return reClassTest(n, *P, ch, c->flags) ? ch.width : -1;
     }
@@ -194,10 +200,12 @@ int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
                 return kFailed;
             len0(c) += take;
             for (Qor32s k = take;; --k) {
-                c->pc = rest;
-                if (run(P + k, R - k, c) == kMatched)
-                    return kMatched;
-                c->flags = flags0;
+                if (!c->cache || c->cache->canStart(rest, P + k, R - k)) {
+                    c->pc = rest;
+                    if (run(P + k, R - k, c) == kMatched)
+                        return kMatched;
+                    c->flags = flags0;
+                }
                 if (k == min || c->counter < 0) {
                     len0(c) -= k;
                     return kFailed;
@@ -223,10 +231,13 @@ int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
         }
         len0(c) += static_cast<Qor32s>(p - P);
         for (;;) {
-            c->pc = rest;
-            if (run(p, r, c) == kMatched)
-                return kMatched;
-            c->flags = flags0;
+            /* (Shortcut: positions where the rest cannot start are passed over.) */
+            if (!c->cache || c->cache->canStart(rest, p, r)) {
+                c->pc = rest;
+                if (run(p, r, c) == kMatched)
+                    return kMatched;
+                c->flags = flags0;
+            }
             if (count <= min || c->counter < 0)
                 break;
             const Qor32s w = lastWidth(c, n, P, p);
@@ -261,7 +272,7 @@ int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
         next = static_cast<Qor32u>(c->program[rest].w1);
     }
     for (;;) {
-        if (!shortcut || (r > 0 && *p == next)) {
+        if ((!shortcut || (r > 0 && *p == next)) && (!c->cache || c->cache->canStart(rest, p, r))) {
             c->pc = rest;
             if (run(p, r, c) == kMatched)
                 return kMatched;
@@ -551,6 +562,9 @@ int groupEntry(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
         c->pc = e + 2;
         return kGoOn;
     }
+    /* (Shortcut: a body that must consume a unit that is not there.) */
+    if (c->cache && !c->cache->canStart(p, P, R))
+        return kFailed;
     if (n.w0 == reOpFlagGroup)
         c->flags = static_cast<Qor32u>(n.w3);
     ReGroupWork* g = c->groups + s;

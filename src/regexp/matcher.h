@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class ReNodeCache;
+
 /* The state of one search, owned by the driver and shared by every nested
  * call of the matcher. */
 struct ReMatchContext {
@@ -31,6 +33,7 @@ struct ReMatchContext {
     uintptr_t stackFloor;  /* the matcher never nests below this address */
     Qor32s stackHit;    /* set when the nesting bound ended the search */
     Qor32s plain;       /* 1: run without the shortcuts that skip work */
+    ReNodeCache* cache; /* node facts for the shortcuts; null runs the plain algorithm */
 };
 
 /* Runs the program from ctx->pc at pos with remaining units to the end of

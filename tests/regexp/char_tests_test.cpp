@@ -141,6 +141,8 @@ TEST(FirstUnits, Scan_VectorAgreesWithScalarOverLengthsAndOffsets)
             set.add(rng() % 256);
         if (setKind == 5)
             set.add(0xFF);
+        ReUnitScanner sc;
+        sc.prepare(set);
         for (size_t len : {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 300, 1000, 4095, 4096}) {
             for (size_t off = 0; off < 16; ++off) {
                 Qor8u* p = region.endAt(len + off) + off;
@@ -152,8 +154,8 @@ TEST(FirstUnits, Scan_VectorAgreesWithScalarOverLengthsAndOffsets)
                     p[i] = b;
                 }
                 const Qor32s n = static_cast<Qor32s>(len);
-                ASSERT_EQ(reScanUnitSet_ssse3(p, n, set), -1);
-                ASSERT_EQ(reScanUnitSet(p, n, set), -1);
+                ASSERT_EQ(reScanUnitSet_ssse3(p, n, sc), -1);
+                ASSERT_EQ(reScanUnitSet(p, n, sc), -1);
                 if (len == 0)
                     continue;
                 for (size_t at : {size_t{0}, len / 2, len - 1}) {
@@ -164,8 +166,8 @@ TEST(FirstUnits, Scan_VectorAgreesWithScalarOverLengthsAndOffsets)
                     const Qor8u old = p[at];
                     p[at] = static_cast<Qor8u>(b);
                     ASSERT_EQ(reScanUnitSet_scalar(p, n, set), static_cast<Qor32s>(at));
-                    ASSERT_EQ(reScanUnitSet_ssse3(p, n, set), static_cast<Qor32s>(at)) << len << " " << off;
-                    ASSERT_EQ(reScanUnitSet(p, n, set), static_cast<Qor32s>(at));
+                    ASSERT_EQ(reScanUnitSet_ssse3(p, n, sc), static_cast<Qor32s>(at)) << len << " " << off;
+                    ASSERT_EQ(reScanUnitSet(p, n, sc), static_cast<Qor32s>(at));
                     p[at] = old;
                 }
             }

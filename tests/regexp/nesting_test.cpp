@@ -1,0 +1,115 @@
+/*
+ * nesting_test.cpp - covers the nesting bound of src/regexp/matcher.cpp:
+ * a search never overflows the stack of the thread it runs on; reaching the
+ * bound ends it with qorStsRegExpMatchLimit, whatever the match limit.
+ */
+#include "match_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+namespace {
+
+/* Runs fn on a new thread whose stack holds stackBytes. */
+void onThreadWithStack(size_t stackBytes, const std::function<void()>& fn)
+{
+#if defined(_WIN32)
+    HANDLE h = CreateThread(nullptr, stackBytes,
+                            [](LPVOID p) -> DWORD {
+                                (*static_cast<const std::function<void()>*>(p))();
+                                return 0;
+                            },
+                            const_cast<std::function<void()>*>(&fn), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(h, nullptr);
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+#else
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, &attr,
+                             [](void* p) -> void* {
+                                 (*static_cast<const std::function<void()>*>(p))();
+                                 return nullptr;
+                             },
+                             const_cast<std::function<void()>*>(&fn)),
+              0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+#endif
+}
+
+std::string abSubject(size_t bytes, char last)
+{
+    std::string s;
+    s.reserve(bytes + 1);
+    while (s.size() < bytes)
+        s += "ab";
+    s += last;
+    return s;
+}
+
+struct NestCase {
+    const char* pattern;
+    size_t subjectBytes;
+};
+
+QorStatus searchOnce(const char* pattern, const std::string& subject, bool plain, std::string* text = nullptr)
+{
+    auto cp = qortest::compilePattern(pattern, "");
+    EXPECT_EQ(cp->status, qorStsOk);
+    qorsRegExpSetMatchLimit(0x7FFFFFFF, cp->re);
+    const auto r = qortest::runFind(cp->re, subject, 4, plain);
+    if (text)
+        *text = r.text();
+    return r.status;
+}
+
+TEST(Nesting, LongSubjectOnTheMainThread_EndsWithMatchLimit)
+{
+    const std::string subject = abSubject(4u << 20, 'c');
+    for (bool plain : {true, false})
+        EXPECT_EQ(searchOnce("(a|b)*c", subject, plain), qorStsRegExpMatchLimit);
+}
+
+TEST(Nesting, LongSubjectOnSmallStacks_EndsWithMatchLimit)
+{
+    const std::string subject = abSubject(4u << 20, 'c');
+    for (size_t stack : {size_t{64} << 10, size_t{256} << 10, size_t{1} << 20}) {
+        QorStatus st = qorStsOk;
+        onThreadWithStack(stack, [&] { st = searchOnce("(a|b)*c", subject, false); });
+        EXPECT_EQ(st, qorStsRegExpMatchLimit) << stack;
+    }
+}
+
+TEST(Nesting, OtherDeepShapes_EndWithMatchLimitOnASmallStack)
+{
+    /* One nesting level per consumed item, per iteration, per once-only
+     * iteration and per lazy step. */
+    const char* patterns[] = {"(?:ab)*c", "(a|b)*?c", "(?>ab)*c", "(?:a(?=b)b)*c", "(?:(a)|b)+c", "a(?:b|a)*c"};
+    const std::string subject = abSubject(1u << 20, 'c');
+    for (const char* p : patterns) {
+        QorStatus st = qorStsOk;
+        onThreadWithStack(size_t{256} << 10, [&] { st = searchOnce(p, subject, false); });
+        EXPECT_EQ(st, qorStsRegExpMatchLimit) << p;
+    }
+}
+
+TEST(Nesting, ShortSubjectOnASmallStack_StillMatches)
+{
+    const std::string subject = abSubject(200, 'c');
+    std::string text;
+    onThreadWithStack(size_t{256} << 10, [&] { searchOnce("(a|b)*c", subject, false, &text); });
+    EXPECT_EQ(text, "ok 2 0+201 199+1");
+}
+
+} // namespace

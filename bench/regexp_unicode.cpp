@@ -1,6 +1,6 @@
 /*
  * regexp_unicode.cpp - the character-table lookups of the regex engine
- * (reCategory, reFoldCase, reCategoryTest) over the code points of the
+ * (reCategory, reFoldCase, and reCategoryTest for "\pL") over the code points of the
  * multilingual texts in bench/data/utf8/, beside two peers in the same run:
  *   - the plain linear scan of the character table from its start (the
  *     obvious way to search it), which must give the same answers;
@@ -83,6 +83,14 @@ Qor32s scanFold(Qor32s cp)
     return r && r->lower ? static_cast<Qor32s>(r->lower) : cp;
 }
 
+Qor32s scanLetterTest(Qor32s cp)
+{
+    if (const ReUniformRange* u = scanRange(cp))
+        return (u->category & 0x80) == 0x80 ? 0 : -1;
+    const ReCharRecord* r = scanRecord(cp);
+    return r && (r->category & ~0x7F) == 0x80 ? 0 : -1;
+}
+
 #if defined(QORCH_HAVE_ICU)
 // ICU's category enumeration in our codes.
 Qor32s icuCategory(Qor32s cp)
@@ -118,13 +126,15 @@ BENCHMARK(BM_Category_ours);
 BENCHMARK(BM_Category_scan);
 BENCHMARK(BM_Fold_ours);
 BENCHMARK(BM_Fold_scan);
+void BM_LetterTest_scan(benchmark::State& s) { runOver(s, scanLetterTest); }
 BENCHMARK(BM_LetterTest_ours);
+BENCHMARK(BM_LetterTest_scan);
 #if defined(QORCH_HAVE_ICU)
 void BM_Category_icu(benchmark::State& s) { runOver(s, icuCategory); }
 void BM_Fold_icu(benchmark::State& s) { runOver(s, [](Qor32s cp) { return static_cast<Qor32s>(u_tolower(cp)); }); }
 void BM_LetterTest_icu(benchmark::State& s)
 {
-    runOver(s, [](Qor32s cp) { return (U_GET_GC_MASK(cp) & U_GC_L_MASK) ? 0 : -1; });
+    runOver(s, [](Qor32s cp) { return (U_GET_GC_MASK(cp) & U_GC_L_MASK) ? 0 : -1; });  // is a letter
 }
 BENCHMARK(BM_Category_icu);
 BENCHMARK(BM_Fold_icu);
@@ -142,7 +152,7 @@ public:
             if (r.run_type != Run::RT_Iteration && r.aggregate_name != "median")
                 continue;
             const double items = static_cast<double>(r.iterations) * static_cast<double>(codePoints().size());
-            nsPerItem[r.benchmark_name()] = r.GetAdjustedRealTime() * 1.0 * r.iterations / items;
+            nsPerItem[r.run_name.function_name] = r.GetAdjustedRealTime() * 1.0 * r.iterations / items;
         }
     }
 };
@@ -152,7 +162,8 @@ bool checkAgreement()
     size_t icuSame = 0, icuFoldSame = 0;
     const std::vector<Qor32s>& cps = codePoints();
     for (Qor32s cp : cps) {
-        if (reCategory(cp) != scanCategory(cp) || reFoldCase(cp) != scanFold(cp)) {
+        if (reCategory(cp) != scanCategory(cp) || reFoldCase(cp) != scanFold(cp) ||
+            reCategoryTest(cp, 0x80) != scanLetterTest(cp)) {
             std::fprintf(stderr, "lookup differs from the linear scan at U+%04X\n", static_cast<unsigned>(cp));
             return false;
         }

@@ -315,7 +315,7 @@ QorStatus reParseClass(ReParser* ps)
                     break;
                 }
                 if (end.kind == itemSingle) {
-                    if (!end.quoted && end.value < lastValue)
+                    if (!end.quoted && static_cast<Qor32u>(end.value) < static_cast<Qor32u>(lastValue))
                         return fail(ps, qorStsRegExpBadClass, end.errAt);
                     reEmitClassRange(em, lastIdx, lastValue, end.value);
                     lastIdx = -1;

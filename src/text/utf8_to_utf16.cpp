@@ -22,15 +22,29 @@
  * back as 0.
  *
  * Kernel: runs of ASCII go 16 bytes at a time into two 8-unit stores while
- * 16 source bytes and 16 units of room remain; other code points are
- * decoded one at a time with the same rules as the scalar twin. No load
- * reaches past the source and no store past the capacity.
+ * 16 source bytes and 16 units of room remain. A 16-byte block of valid
+ * one-, two- and three-byte sequences (the bulk of every script but emoji)
+ * is decoded at once: byte classes give masks of leads and continuation
+ * bytes, the block is accepted only if every continuation byte belongs to
+ * the lead before it and no three-byte form is over-long, the value of a
+ * sequence starting at each byte is computed in 16-bit lanes, and the lanes
+ * at sequence starts are packed to the front with a byte shuffle (a table of
+ * 256 shuffles built at compile time). A sequence cut by the block's end is
+ * left for the next step. Any other block (four-byte forms, invalid bytes)
+ * goes one code point at a time with the same rules as the scalar twin.
+ *
+ * The block decoder stores two 8-unit vectors, of which only the packed
+ * units count; it runs only while 48 source bytes and 48 units of room
+ * remain, so the conversion that follows always overwrites the units it
+ * stored past the count (the next 32 bytes fit and give at least 10 units).
+ * No load reaches past the source and no store past the capacity.
  */
 #include "core/internal.h"
 #include "text/units.h"
 #include "text/utf.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 namespace {
 
@@ -150,6 +164,92 @@ inline void widenStore(Qor16u* dst, __m128i lo8)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), w);
 }
 
+/* Shuffles that pack the 16-bit lanes selected by an 8-bit mask to the
+ * front, and the number of lanes each keeps. */
+struct PackTable {
+    alignas(16) Qor8u shuffle[256][16];
+    Qor8u count[256];
+};
+
+constexpr PackTable makePackTable()
+{
+    PackTable t{};
+    for (int m = 0; m < 256; ++m) {
+        int k = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if (m & (1 << lane)) {
+                t.shuffle[m][2 * k] = static_cast<Qor8u>(2 * lane);
+                t.shuffle[m][2 * k + 1] = static_cast<Qor8u>(2 * lane + 1);
+                ++k;
+            }
+        }
+        for (int j = 2 * k; j < 16; ++j) t.shuffle[m][j] = 0x80;
+        t.count[m] = static_cast<Qor8u>(k);
+    }
+    return t;
+}
+
+constexpr PackTable kPack = makePackTable();
+
+inline __m128i set8(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
+inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+
+/* The value of the sequence that would start at each of 8 positions, from
+ * A = byte p | byte p+1 << 8 and B = byte p+2, for ASCII, two- and
+ * three-byte leads (other lanes give values that are never kept). */
+inline __m128i laneValues(__m128i a, __m128i b)
+{
+    const __m128i second = _mm_and_si128(_mm_srli_epi16(a, 8), set16(0x3F));
+    const __m128i v2 = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, set16(0x1F)), 6), second);
+    const __m128i v3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a, 12), _mm_slli_epi16(second, 6)),
+                                    _mm_and_si128(b, set16(0x3F)));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, set16(0x80)), _mm_setzero_si128());
+    const __m128i three = _mm_cmpeq_epi16(_mm_and_si128(a, set16(0xF0)), set16(0xE0));
+    const __m128i multi = _mm_or_si128(_mm_and_si128(three, v3), _mm_andnot_si128(three, v2));
+    return _mm_or_si128(_mm_and_si128(ascii, _mm_and_si128(a, set16(0x7F))), _mm_andnot_si128(ascii, multi));
+}
+
+template <bool BigEndian>
+inline void storeUnits(Qor16u* dst, __m128i v)
+{
+    if (BigEndian) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+}
+
+/* Decodes the 16-byte block x at src + i if it holds only valid one- to
+ * three-byte sequences (the last one may be cut by the block's end); false,
+ * with nothing done, otherwise. Needs 16 units of room. */
+template <bool BigEndian>
+inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
+{
+    const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(x)) ^ 0xFFFFu;
+    const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, set8(0xC0)), set8(0x80))));
+    const unsigned lead2 = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(x, set8(0x80 - 0xC2)), set8(-128 + 30)))); // C2..DF
+    const unsigned lead3 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, set8(0xF0)), set8(0xE0))));
+    if ((ascii | cont | lead2 | lead3) != 0xFFFFu) return false;
+    if ((((lead2 << 1) | (lead3 << 1) | (lead3 << 2)) & 0xFFFFu) != cont) return false;
+    const __m128i x1 = _mm_srli_si128(x, 1);
+    const __m128i x2 = _mm_srli_si128(x, 2);
+    // E0 must be followed by A0..BF (else the form is over-long)
+    const unsigned overlong = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(x, set8(0xE0)), _mm_cmplt_epi8(_mm_xor_si128(x1, set8(0x80)), set8(0x20)))));
+    const unsigned cut = (lead2 & 0x8000u) | (lead3 & 0xC000u);
+    if (overlong & ~cut) return false;
+    const Qor32s used = cut == 0 ? 16 : (cut & 0x4000u) ? 14 : 15;
+    const unsigned starts = ~cont & ~cut & 0xFFFFu;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = laneValues(_mm_unpacklo_epi8(x, x1), _mm_unpacklo_epi8(x2, zero));
+    const __m128i hi = laneValues(_mm_unpackhi_epi8(x, x1), _mm_unpackhi_epi8(x2, zero));
+    const unsigned sLo = starts & 0xFF, sHi = starts >> 8;
+    storeUnits<BigEndian>(dst + o, _mm_shuffle_epi8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[sLo]))));
+    o += kPack.count[sLo];
+    storeUnits<BigEndian>(dst + o, _mm_shuffle_epi8(hi, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[sHi]))));
+    o += kPack.count[sHi];
+    i += used;
+    return true;
+}
+
 template <bool BigEndian>
 void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
@@ -166,6 +266,7 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 o += 16;
                 continue;
             }
+            if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, dst, i, o)) continue;
             // the ASCII bytes before the first other one
             Qor32s t = static_cast<Qor32s>(__builtin_ctz(m));
             if (t >= 8) {

@@ -17,6 +17,13 @@ using qortest::GuardedRegion;
 
 namespace {
 
+// memcpy / memcmp that accept the null data() of an empty vector.
+inline void copyBytes(void* d, const void* s, size_t n)
+{
+    if (n != 0) std::memcpy(d, s, n);
+}
+inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+
 // Lowercase of a unit, and a unit of the other case, by the reference.
 Qor32u foldFull(Qor32u u) { return qorref::lower16(static_cast<Qor16u>(u)); }
 Qor32u caseFlipFull(Qor32u u) { return qorref::upper16(static_cast<Qor16u>(u)); }
@@ -258,8 +265,8 @@ void sweep(const char* name, CompareApi<T> api, IndexKernel<T> vec, IndexKernel<
                 for (int mode = 0; mode < 2; ++mode) {
                     Qor8u* pa = mode == 0 ? ra.endAt(len * sizeof(T)) : ra.startAt() + off;
                     Qor8u* pb = mode == 0 ? rb.startAt() + off : rb.endAt(len * sizeof(T));
-                    std::memcpy(pa, a.data(), len * sizeof(T));
-                    std::memcpy(pb, b.data(), len * sizeof(T));
+                    copyBytes(pa, a.data(), len * sizeof(T));
+                    copyBytes(pb, b.data(), len * sizeof(T));
                     const T* x = reinterpret_cast<const T*>(pa);
                     const T* y = reinterpret_cast<const T*>(pb);
                     Qor32s got = 999999;

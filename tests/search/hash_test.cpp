@@ -14,6 +14,13 @@ using qortest::GuardedRegion;
 
 namespace {
 
+// memcpy / memcmp that accept the null data() of an empty vector.
+inline void copyBytes(void* d, const void* s, size_t n)
+{
+    if (n != 0) std::memcpy(d, s, n);
+}
+inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+
 using Api8 = QorStatus(QOR_STDCALL*)(const Qor8u*, Qor32s, Qor32u*);
 using Api16 = QorStatus(QOR_STDCALL*)(const Qor16u*, Qor32s, Qor32u*);
 
@@ -155,10 +162,10 @@ TEST(HashSweep, AllFormsMatchTheDefinitions)
             for (int mode = 0; mode < 2; ++mode) {
                 Qor8u* p8 = mode == 0 ? r8.endAt(len) : r8.startAt() + o;
                 Qor8u* p16 = mode == 0 ? r16.endAt(2 * len) : r16.startAt() + o;
-                std::memcpy(p8, s8.data(), len);
+                copyBytes(p8, s8.data(), len);
                 for (int pass = 0; pass < 2; ++pass) {
                     const std::vector<Qor16u>& src16 = pass == 0 ? s16 : wide;
-                    std::memcpy(p16, src16.data(), 2 * len);
+                    copyBytes(p16, src16.data(), 2 * len);
                     const Qor16u* q16 = reinterpret_cast<const Qor16u*>(p16);
                     for (const HashFamily& f : kFamilies) {
                         Qor32u a8 = 0, a16 = 0;

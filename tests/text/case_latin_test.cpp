@@ -15,6 +15,13 @@ using qortest::GuardedRegion;
 
 namespace {
 
+// memcpy / memcmp that accept the null data() of an empty vector.
+inline void copyBytes(void* d, const void* s, size_t n)
+{
+    if (n != 0) std::memcpy(d, s, n);
+}
+inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+
 TEST(CaseLatin, Examples)
 {
     const Qor8u in8[] = {0x41, 0x40, 0x5B, 0xC0, 0xDE, 0x5A, 0x61, 0x7A, 0x60, 0x7B, 0xFF};
@@ -22,9 +29,9 @@ TEST(CaseLatin, Examples)
     const Qor8u up8[] = {0x41, 0x40, 0x5B, 0xC0, 0xDE, 0x5A, 0x41, 0x5A, 0x60, 0x7B, 0xFF};
     Qor8u out8[11];
     ASSERT_EQ(qorsLowercaseLatin_8u(in8, out8, 11), qorStsOk);
-    EXPECT_EQ(std::memcmp(out8, low8, 11), 0);
+    EXPECT_EQ(compareBytes(out8, low8, 11), 0);
     ASSERT_EQ(qorsUppercaseLatin_8u(in8, out8, 11), qorStsOk);
-    EXPECT_EQ(std::memcmp(out8, up8, 11), 0);
+    EXPECT_EQ(compareBytes(out8, up8, 11), 0);
 
     // U+00E9 and U+FF41 are not ASCII letters; 0x0161 has a letter's low byte.
     const Qor16u in16[] = {'a', 0x00E9, 0xFF41, 0x0161, 'Z', 0x0141};
@@ -32,9 +39,9 @@ TEST(CaseLatin, Examples)
     const Qor16u low16[] = {'a', 0x00E9, 0xFF41, 0x0161, 'z', 0x0141};
     Qor16u out16[6];
     ASSERT_EQ(qorsUppercaseLatin_16u(in16, out16, 6), qorStsOk);
-    EXPECT_EQ(std::memcmp(out16, up16, sizeof up16), 0);
+    EXPECT_EQ(compareBytes(out16, up16, sizeof up16), 0);
     ASSERT_EQ(qorsLowercaseLatin_16u(in16, out16, 6), qorStsOk);
-    EXPECT_EQ(std::memcmp(out16, low16, sizeof low16), 0);
+    EXPECT_EQ(compareBytes(out16, low16, sizeof low16), 0);
 }
 
 TEST(CaseLatin, ArgumentChecksInOrderAndNothingWritten)
@@ -141,20 +148,20 @@ void sweep(Api api, ApiI apiI, bool lower)
                 Qor8u* ps = mode == 1 ? rs.startAt() + o : rs.endAt(bytes);
                 Qor8u* pd = mode == 1 ? rd.endAt(bytes) : rd.startAt() + o;
                 if (mode == 2) pd = rd.endAt(bytes, o);
-                std::memcpy(ps, in.data(), bytes);
+                copyBytes(ps, in.data(), bytes);
                 const T* s = reinterpret_cast<const T*>(ps);
                 T* d = reinterpret_cast<T*>(pd);
-                bool ok = api(s, d, len) == qorStsOk && std::memcmp(pd, want.data(), bytes) == 0;
+                bool ok = api(s, d, len) == qorStsOk && compareBytes(pd, want.data(), bytes) == 0;
                 ok = ok && qortest::allBytesAre(rd.startAt(), pd - rd.startAt(), 0xA5) &&
                      qortest::allBytesAre(pd + bytes, rd.startAt() + rd.size() - (pd + bytes), 0xA5);
                 std::memset(pd, 0, bytes);
                 kernel(s, d, len, lo, hi, diff);
-                ok = ok && std::memcmp(pd, want.data(), bytes) == 0;
+                ok = ok && compareBytes(pd, want.data(), bytes) == 0;
                 std::memset(pd, 0, bytes);
                 scalar(s, d, len, lo, hi, diff);
-                ok = ok && std::memcmp(pd, want.data(), bytes) == 0;
+                ok = ok && compareBytes(pd, want.data(), bytes) == 0;
                 // in place, on the source buffer
-                ok = ok && apiI(reinterpret_cast<T*>(ps), len) == qorStsOk && std::memcmp(ps, want.data(), bytes) == 0;
+                ok = ok && apiI(reinterpret_cast<T*>(ps), len) == qorStsOk && compareBytes(ps, want.data(), bytes) == 0;
                 if (!ok && failures++ < 5) {
                     ADD_FAILURE() << (sizeof(T) == 1 ? "8u" : "16u") << (lower ? " lower" : " upper") << ": len "
                                   << len << " offset " << o << " mode " << mode;

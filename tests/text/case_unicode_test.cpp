@@ -17,6 +17,13 @@ using qortest::GuardedRegion;
 
 namespace {
 
+// memcpy / memcmp that accept the null data() of an empty vector.
+inline void copyBytes(void* d, const void* s, size_t n)
+{
+    if (n != 0) std::memcpy(d, s, n);
+}
+inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+
 struct UnitCase {
     Qor16u in, lower, upper;
 };
@@ -177,16 +184,16 @@ TEST(CaseUnicodeSweep, LengthsAndOffsetsAgainstGuardPages)
                 rd.fill(0xA5);
                 Qor8u* ps = (o & 1) ? rs.startAt() + o : rs.endAt(bytes);
                 Qor8u* pd = (o & 1) ? rd.endAt(bytes) : rd.startAt() + o;
-                std::memcpy(ps, in.data(), bytes);
+                copyBytes(ps, in.data(), bytes);
                 const std::vector<Qor16u>& want = dir == 0 ? lo : up;
                 auto api = dir == 0 ? qorsLowercase_16u : qorsUppercase_16u;
                 auto apiI = dir == 0 ? qorsLowercase_16u_I : qorsUppercase_16u_I;
                 bool ok = api(reinterpret_cast<const Qor16u*>(ps), reinterpret_cast<Qor16u*>(pd), len) == qorStsOk &&
-                          std::memcmp(pd, want.data(), bytes) == 0 &&
+                          compareBytes(pd, want.data(), bytes) == 0 &&
                           qortest::allBytesAre(rd.startAt(), pd - rd.startAt(), 0xA5) &&
                           qortest::allBytesAre(pd + bytes, rd.startAt() + rd.size() - (pd + bytes), 0xA5);
                 ok = ok && apiI(reinterpret_cast<Qor16u*>(ps), len) == qorStsOk &&
-                     std::memcmp(ps, want.data(), bytes) == 0;
+                     compareBytes(ps, want.data(), bytes) == 0;
                 if (!ok && failures++ < 5) ADD_FAILURE() << "dir " << dir << " len " << len << " offset " << o;
             }
         }

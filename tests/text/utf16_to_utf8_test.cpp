@@ -15,6 +15,13 @@ using qortest::GuardedRegion;
 
 namespace {
 
+// memcpy / memcmp that accept the null data() of an empty vector.
+inline void copyBytes(void* d, const void* s, size_t n)
+{
+    if (n != 0) std::memcpy(d, s, n);
+}
+inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+
 using Bytes = std::vector<Qor8u>;
 using Units = std::vector<Qor16u>;
 
@@ -33,7 +40,7 @@ Result convert(const Units& in, Qor32s cap, bool bigEndian, size_t srcOffsetByte
     Qor8u* s = srcOffsetBytes ? src.startAt() + srcOffsetBytes : src.endAt(2 * in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         const Qor16u u = bigEndian ? qorref::byteSwap(in[i]) : in[i];
-        std::memcpy(s + 2 * i, &u, 2);
+        copyBytes(s + 2 * i, &u, 2);
     }
     Qor8u* d = dst.endAt(cap > 0 ? cap : 0);
     Qor32s srcLen = static_cast<Qor32s>(in.size()), dstLen = cap;
@@ -77,14 +84,14 @@ TEST(Utf16To8, BigEndianSourceBytes)
 {
     const Qor8u raw[] = {0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00};
     Qor16u units[3];
-    std::memcpy(units, raw, sizeof raw);
+    copyBytes(units, raw, sizeof raw);
     Qor8u out[8];
     Qor32s sl = 3, dl = 8;
     ASSERT_EQ(qorsConvertUTF_16u8u(units, &sl, out, &dl, 1), qorStsOk);
     const Qor8u want[] = {0x41, 0xF0, 0x9F, 0x98, 0x80};
     EXPECT_EQ(sl, 3);
     ASSERT_EQ(dl, 5);
-    EXPECT_EQ(std::memcmp(out, want, 5), 0);
+    EXPECT_EQ(compareBytes(out, want, 5), 0);
 }
 
 TEST(Utf16To8, FullDestinationStopsBeforeTheCodePoint)

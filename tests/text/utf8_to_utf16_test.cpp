@@ -19,6 +19,13 @@ using qortest::GuardedRegion;
 
 namespace {
 
+// memcpy / memcmp that accept the null data() of an empty vector.
+inline void copyBytes(void* d, const void* s, size_t n)
+{
+    if (n != 0) std::memcpy(d, s, n);
+}
+inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+
 using Bytes = std::vector<Qor8u>;
 using Units = std::vector<Qor16u>;
 
@@ -34,7 +41,7 @@ Result convert(const Bytes& in, Qor32s cap, bool bigEndian)
 {
     GuardedRegion src(in.size() + 1), dst(2 * static_cast<size_t>(cap > 0 ? cap : 0) + 16);
     Qor8u* s = src.endAt(in.size());
-    if (!in.empty()) std::memcpy(s, in.data(), in.size());
+    if (!in.empty()) copyBytes(s, in.data(), in.size());
     Qor16u* d = dst.endAtAs<Qor16u>(cap > 0 ? cap : 0);
     Qor32s srcLen = static_cast<Qor32s>(in.size()), dstLen = cap;
     Result r;
@@ -42,9 +49,13 @@ Result convert(const Bytes& in, Qor32s cap, bool bigEndian)
     r.consumed = srcLen;
     r.written = dstLen;
     EXPECT_TRUE(qortest::allBytesAre(dst.startAt(), reinterpret_cast<Qor8u*>(d) - dst.startAt(), 0xA5));
+    // nothing is stored past the units reported as written
+    if (dstLen >= 0 && dstLen <= cap) {
+        EXPECT_TRUE(qortest::allBytesAre(d + dstLen, 2 * static_cast<size_t>(cap - dstLen), 0xA5)) << "cap " << cap;
+    }
     for (Qor32s i = 0; i < dstLen && i < cap; ++i) {
         Qor16u u;
-        std::memcpy(&u, d + i, 2);
+        copyBytes(&u, d + i, 2);
         r.units.push_back(bigEndian ? qorref::byteSwap(u) : u);
     }
     return r;
@@ -282,7 +293,7 @@ TEST(Utf8To16, LengthsAndOffsetsAgainstGuardPages)
         const qorref::Converted want = qorref::utf8To16(in.data(), static_cast<Qor32s>(n), ref, 1 << 20);
         for (int o = 0; o < 16; ++o) {
             const Qor8u* s = (o & 1) ? rs.startAt() + o : rs.endAt(n);
-            std::memcpy(const_cast<Qor8u*>(s), in.data(), n);
+            copyBytes(const_cast<Qor8u*>(s), in.data(), n);
             for (Qor32s cap : {want.written, want.written / 2}) {
                 rd.fill(0xA5);
                 Qor16u* d = rd.endAtAs<Qor16u>(cap);
@@ -292,9 +303,52 @@ TEST(Utf8To16, LengthsAndOffsetsAgainstGuardPages)
                 const qorref::Converted w2 = qorref::utf8To16(in.data(), static_cast<Qor32s>(n), r2, cap);
                 ASSERT_EQ(sl, w2.consumed) << n << " " << o << " " << cap;
                 ASSERT_EQ(dl, w2.written) << n << " " << o << " " << cap;
-                ASSERT_EQ(std::memcmp(d, r2.data(), 2 * static_cast<size_t>(dl)), 0) << n << " " << o;
+                ASSERT_EQ(compareBytes(d, r2.data(), 2 * static_cast<size_t>(dl)), 0) << n << " " << o;
                 ASSERT_TRUE(qortest::allBytesAre(rd.startAt(), reinterpret_cast<Qor8u*>(d) - rd.startAt(), 0xA5));
             }
+        }
+    }
+}
+
+// Valid text of one-, two- and three-byte sequences (what the block decoder
+// takes), long enough for it to run, with one fault at every position:
+// over-long forms, C0/C1 and F5..FF leads, stray continuation bytes, a lost
+// continuation byte, surrogates, four-byte forms; every capacity around the
+// block decoder's limit of 48 units.
+TEST(Utf8To16, BlockDecoderWithAFaultAtEveryPosition)
+{
+    std::mt19937 rng(555);
+    for (int round = 0; round < 6; ++round) {
+        Bytes valid;
+        while (valid.size() < 200) {
+            const Qor32u r = rng() % 4;
+            const Qor32u v = r == 0 ? 0x20 + rng() % 95 : r == 1 ? 0x80 + rng() % 0x780 : 0x800 + rng() % 0xF800;
+            if (v < 0x80) {
+                valid.push_back(static_cast<Qor8u>(v));
+            } else if (v < 0x800) {
+                valid.push_back(static_cast<Qor8u>(0xC0 | (v >> 6)));
+                valid.push_back(static_cast<Qor8u>(0x80 | (v & 63)));
+            } else {
+                valid.push_back(static_cast<Qor8u>(0xE0 | (v >> 12)));
+                valid.push_back(static_cast<Qor8u>(0x80 | ((v >> 6) & 63)));
+                valid.push_back(static_cast<Qor8u>(0x80 | (v & 63)));
+            }
+        }
+        expectAgreement(valid, 1000, round & 1, "valid");
+        for (Qor32s cap = 40; cap <= 70; ++cap) expectAgreement(valid, cap, false, "capacity");
+        static const Bytes faults[] = {{0xC0, 0x80}, {0xC1, 0xBF}, {0xE0, 0x80, 0x80}, {0xE0, 0x9F, 0xBF},
+                                       {0xE0, 0xA0, 0x80}, {0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF}, {0xEF, 0xBF, 0xBF},
+                                       {0x80}, {0xBF}, {0xF5}, {0xFF}, {0xF0, 0x9F, 0x98, 0x80}, {0xE2, 0x82},
+                                       {0xC3}, {0xF8, 0x88, 0x80, 0x80, 0x80}};
+        for (size_t p = 0; p < valid.size(); ++p) {
+            const Bytes& f = faults[(p + round) % (sizeof faults / sizeof faults[0])];
+            Bytes in(valid.begin(), valid.begin() + p);
+            in.insert(in.end(), f.begin(), f.end());
+            in.insert(in.end(), valid.begin() + p, valid.end());
+            expectAgreement(in, 1000, p & 1, "inserted");
+            Bytes over = valid;
+            over[p] = f[0];
+            expectAgreement(over, 1000, false, "overwritten");
         }
     }
 }

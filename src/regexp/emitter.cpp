@@ -349,8 +349,7 @@ Qor32s reEmitClassOpen(ReEmitter* e, bool negated)
 
 Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint)
 {
-    const bool asChar = !codePoint && static_cast<Qor32u>(value) < 256;
-    return reEmitNode(e, asChar ? reOpChar : reOpCodePoint, value, 0, 0);
+    return reEmitNode(e, codePoint ? reOpCodePoint : reOpChar, value, 0, 0);
 }
 
 void reEmitClassRange(ReEmitter* e, Qor32s index, Qor32s first, Qor32s last)

@@ -74,7 +74,8 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
 
 /* Bracket classes: the header, members, and the closing "]". */
 Qor32s reEmitClassOpen(ReEmitter* e, bool negated);
-/* A single-character member: reOpChar below 256 (or forced), else reOpCodePoint. */
+/* A single-character member: a reOpCodePoint when codePoint (a decoded
+ * UTF-8 sequence of 256 or more, or "\x{...}"), else a reOpChar. */
 Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint);
 /* Turns the member at index into the range first..last. */
 void reEmitClassRange(ReEmitter* e, Qor32s index, Qor32s first, Qor32s last);

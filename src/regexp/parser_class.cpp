@@ -20,7 +20,7 @@ enum ItemKind { itemSingle, itemType, itemProperty, itemPosix, itemIgnored, item
 struct Item {
     ItemKind kind;
     Qor32s value;     /* single: the character; type: the letter */
-    bool codePoint;   /* single: always a reOpCodePoint member ("\x{...}") */
+    bool codePoint;   /* single: a reOpCodePoint member ("\x{...}", UTF-8 of 256 or more) */
     bool quoted;      /* single: from "\Q...\E" (a range end is not checked) */
     Qor32s errAt;     /* single: the offset reported for a reversed range */
     Qor32s end;       /* the offset after the item */
@@ -100,6 +100,7 @@ QorStatus readItem(ReParser* ps, Item* it)
         if (c >= 128) {
             Qor32s n;
             it->value = decodeUtf8(pat, at, &n);
+            it->codePoint = it->value >= 256;
             it->end = at + n;
         } else {
             it->value = c;

@@ -4,17 +4,22 @@
  *
  * A block is the run of Lanes<T>::kUnits consecutive candidate positions
  * (16 for bytes, 8 for 16-bit units) that one 16-byte register covers. The
- * filter compares up to three probe units of the pattern (its first, its
- * middle and its last unit) with the source units at the same offsets from
- * every candidate of the block at once; only candidates that agree at every
- * probe are compared in full.
+ * filter compares up to three probe units of the pattern with the source
+ * units at the same offsets from every candidate of the block at once; only
+ * candidates that agree at every probe are compared in full. The probes are
+ * the pattern units that are rarest in ordinary text (by a fixed ranking of
+ * byte values), so that few candidates pass; which units are probed changes
+ * the speed only, never the result.
  *
  * Invariant: a block is loaded only when all kUnits of its candidates are
  * real candidates (candidate + m <= n). The load for probe offset d then
  * covers units candidate + d for those candidates, and d <= m - 1, so the
  * last unit it reads is the last unit of the last candidate's occurrence,
- * which lies inside the source. Candidates that do not fill a block are left
- * to the scalar twins.
+ * which lies inside the source. When the candidates left over at the end of
+ * a scan do not fill a block, the last block is taken again so that it ends
+ * at the last candidate (or, for the reverse scan, starts at candidate 0),
+ * with the candidates already tested masked off. Only when there are fewer
+ * candidates than a block holds does the scalar twin do the work.
  */
 #ifndef QORCH_SEARCH_FIND_BLOCKS_H
 #define QORCH_SEARCH_FIND_BLOCKS_H
@@ -123,75 +128,137 @@ inline int highestBit(unsigned mask)
     return 31 - __builtin_clz(mask);
 }
 
+/* How common a byte value is in ordinary text, 0 (rare) to 255: the blank,
+ * then lower-case letters by English frequency, line breaks, common
+ * punctuation, UTF-8 lead bytes (every non-ASCII character has one; E2
+ * starts the typographic quotes and dashes), upper-case letters, UTF-8
+ * continuation bytes and digits; control bytes and the rest of ASCII count
+ * as rare. */
+struct ByteRank {
+    Qor8u rank[256];
+    constexpr ByteRank() : rank()
+    {
+        const char* lower = "etaoinshrdlcumwfgypbvkjxqz";
+        for (int i = 0; lower[i] != 0; ++i) rank[static_cast<Qor8u>(lower[i])] = static_cast<Qor8u>(250 - 3 * i);
+        for (int i = 0; lower[i] != 0; ++i) rank[static_cast<Qor8u>(lower[i] - 32)] = static_cast<Qor8u>(120 - 2 * i);
+        for (int d = '0'; d <= '9'; ++d) rank[d] = 60;
+        for (int b = 0x80; b < 0xC0; ++b) rank[b] = 100;
+        for (int b = 0xC0; b < 0x100; ++b) rank[b] = 180;
+        rank[0xE2] = 200;
+        rank[static_cast<Qor8u>(' ')] = 255;
+        rank[static_cast<Qor8u>('\n')] = 200;
+        rank[static_cast<Qor8u>('\r')] = 190;
+        rank[static_cast<Qor8u>(',')] = 175;
+        rank[static_cast<Qor8u>('.')] = 175;
+        rank[static_cast<Qor8u>('"')] = 150;
+        rank[static_cast<Qor8u>('\'')] = 150;
+        rank[static_cast<Qor8u>('-')] = 140;
+        rank[static_cast<Qor8u>(';')] = 130;
+        rank[static_cast<Qor8u>('!')] = 130;
+        rank[static_cast<Qor8u>('?')] = 130;
+    }
+};
+inline constexpr ByteRank kByteRank{};
+
+/* Sources from this many units on get probes chosen by commonness. */
+constexpr Qor32s kRareProbesFrom = 256;
+
+template <typename T>
+inline int commonness(T unit)
+{
+    return unit < 256 ? kByteRank.rank[unit] : 0;
+}
+
 /* The probe filter for a pattern of m units. kProbes is 1 for m = 1 (the one
- * unit), 2 for m = 2 (both units) and 3 from m = 3 on (first, middle and
- * last unit). */
+ * unit), 2 for m = 2 (both units) and 3 from m = 3 on (see chooseRarest). */
 template <typename T, int kProbes>
 class Probes {
 public:
-    Probes(const T* pattern, Qor32s m)
-        : pattern_(pattern), m_(m), mid_(m / 2), last_(m - 1)
+    /* rare: choose the probes by commonness (worth it on long sources);
+     * otherwise the first, middle and last unit. */
+    Probes(const T* pattern, Qor32s m, bool rare)
+        : pattern_(pattern), m_(m)
     {
-        first_v_ = Lanes<T>::splat(loadUnit(pattern));
-        if (kProbes >= 2) last_v_ = Lanes<T>::splat(loadUnit(pattern + last_));
-        if (kProbes >= 3) mid_v_ = Lanes<T>::splat(loadUnit(pattern + mid_));
+        off_[0] = 0;
+        off_[1] = m - 1;
+        off_[2] = m / 2;
+        if (kProbes >= 3 && m > 3 && rare) chooseRarest();
+        for (int k = 0; k < kProbes; ++k) unit_[k] = Lanes<T>::splat(loadUnit(pattern + off_[k]));
     }
 
     /* Lane i is all ones when candidate s + i agrees at every probe. Only
      * issued for a full block of real candidates (see the file comment):
-     * the loads at s + mid_ and s + last_ end at the last unit of the last
-     * candidate's occurrence. */
+     * the load at s + off_[k] (off_[k] <= m - 1) ends at the last unit of
+     * the last candidate's occurrence. */
     __m128i block(const T* s) const
     {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        __m128i r = Lanes<T>::equal(a, first_v_);
-        if (kProbes >= 2) {
-            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + last_));
-            r = _mm_and_si128(r, Lanes<T>::equal(z, last_v_));
-        }
-        if (kProbes >= 3) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + mid_));
-            r = _mm_and_si128(r, Lanes<T>::equal(c, mid_v_));
-        }
+        __m128i r = Lanes<T>::equal(load(s + off_[0]), unit_[0]);
+        if (kProbes >= 2) r = _mm_and_si128(r, Lanes<T>::equal(load(s + off_[1]), unit_[1]));
+        if (kProbes >= 3) r = _mm_and_si128(r, Lanes<T>::equal(load(s + off_[2]), unit_[2]));
         return r;
     }
 
-    /* Full comparison of a candidate that passed the probes: the units
-     * between the first and the last (the middle probe again included). */
+    /* Full comparison of a candidate that passed the probes. */
     bool matches(const T* s) const
     {
-        if (kProbes < 3 || m_ <= 3) return true;
-        return equalBytes(bytes(s + 1), bytes(pattern_ + 1), static_cast<size_t>(m_ - 2) * sizeof(T));
+        if (kProbes < 3 || m_ <= 3) return true; /* every unit was a probe */
+        return equalBytes(bytes(s), bytes(pattern_), static_cast<size_t>(m_) * sizeof(T));
     }
 
 private:
+    static __m128i load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+    /* The three rarest of up to eight units near the ends and the middle
+     * of the pattern (looking at every unit would cost more than it saves
+     * on short sources). Keys sort by commonness, then by the order below. */
+    void chooseRarest()
+    {
+        const Qor32s h = m_ / 2;
+        const Qor32s places[8] = {0, m_ - 1, h, 1, m_ - 2, h + 1, 2, m_ - 3};
+        Qor32s keys[8];
+        int count = 0;
+        for (int i = 0; i < 8; ++i) {
+            bool seen = false;
+            for (int j = 0; j < i; ++j) seen = seen || places[j] == places[i];
+            if (!seen) keys[count++] = (commonness(loadUnit(pattern_ + places[i])) << 4 | i);
+        }
+        for (int k = 0; k < 3; ++k) {
+            int best = k;
+            for (int i = k + 1; i < count; ++i) best = keys[i] < keys[best] ? i : best;
+            const Qor32s key = keys[best];
+            keys[best] = keys[k];
+            keys[k] = key;
+            off_[k] = places[key & 15];
+        }
+    }
+
     const T* pattern_;
-    Qor32s m_, mid_, last_;
-    __m128i first_v_, mid_v_, last_v_;
+    Qor32s m_;
+    Qor32s off_[3];
+    __m128i unit_[3];
 };
 
 /* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks,
- * then single blocks, then the scalar twin on the candidates left over. */
+ * then single blocks, then the last block again (see the file comment). */
 template <typename T, int kProbes, int kUnroll>
 Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m,
                    Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
-    const Probes<T, kProbes> probes(pattern, m);
     const Qor32s candidates = n - m + 1;
+    if (candidates < kUnits) return scalar(src, n, pattern, m);
+    const Probes<T, kProbes> probes(pattern, m, n >= kRareProbesFrom);
     Qor32s p = 0;
     if (kUnroll > 1) {
         while (candidates - p >= kUnroll * kUnits) {
-            __m128i r[kUnroll];
-            __m128i any = _mm_setzero_si128();
-            for (int k = 0; k < kUnroll; ++k) {
-                r[k] = probes.block(src + p + k * kUnits);
-                any = _mm_or_si128(any, r[k]);
-            }
+            __m128i any = probes.block(src + p);
+            for (int k = 1; k < kUnroll; ++k) any = _mm_or_si128(any, probes.block(src + p + k * kUnits));
             if (maskOf<T>(any) != 0) {
+                /* Rare: the blocks are filtered again, one at a time. */
                 for (int k = 0; k < kUnroll; ++k) {
-                    for (unsigned mask = maskOf<T>(r[k]); mask != 0; mask &= mask - 1) {
-                        const Qor32s i = p + k * kUnits + lowestLane<T>(mask);
+                    const Qor32s base = p + k * kUnits;
+                    for (unsigned mask = maskOf<T>(probes.block(src + base)); mask != 0; mask &= mask - 1) {
+                        const Qor32s i = base + lowestLane<T>(mask);
                         if (probes.matches(src + i)) return i;
                     }
                 }
@@ -199,38 +266,41 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m,
             p += kUnroll * kUnits;
         }
     }
-    while (candidates - p >= kUnits) {
-        for (unsigned mask = maskOf<T>(probes.block(src + p)); mask != 0; mask &= mask - 1) {
-            const Qor32s i = p + lowestLane<T>(mask);
+    while (p < candidates) {
+        unsigned skip = 0; /* lanes of candidates tested already */
+        Qor32s base = p;
+        if (candidates - p < kUnits) {
+            base = candidates - kUnits;
+            skip = (1u << ((p - base) << Lanes<T>::kShift)) - 1;
+        }
+        for (unsigned mask = maskOf<T>(probes.block(src + base)) & ~skip; mask != 0; mask &= mask - 1) {
+            const Qor32s i = base + lowestLane<T>(mask);
             if (probes.matches(src + i)) return i;
         }
-        p += kUnits;
+        p = base + kUnits;
     }
-    const Qor32s rest = scalar(src + p, n - p, pattern, m);
-    return rest < 0 ? -1 : p + rest;
+    return -1;
 }
 
 /* Largest matching candidate in [0, n - m], or -1: blocks from the top
- * down, then the scalar twin on the lowest candidates left over. */
+ * down, the lowest block again starting at candidate 0. */
 template <typename T, int kProbes, int kUnroll>
 Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m,
                    Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
-    const Probes<T, kProbes> probes(pattern, m);
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
+    if (top < kUnits) return scalar(src, n, pattern, m);
+    const Probes<T, kProbes> probes(pattern, m, n >= kRareProbesFrom);
     if (kUnroll > 1) {
         while (top >= kUnroll * kUnits) {
-            __m128i r[kUnroll];
-            __m128i any = _mm_setzero_si128();
-            for (int k = 0; k < kUnroll; ++k) {
-                r[k] = probes.block(src + top - (k + 1) * kUnits);
-                any = _mm_or_si128(any, r[k]);
-            }
+            const Qor32s low = top - kUnroll * kUnits;
+            __m128i any = probes.block(src + low);
+            for (int k = 1; k < kUnroll; ++k) any = _mm_or_si128(any, probes.block(src + low + k * kUnits));
             if (maskOf<T>(any) != 0) {
-                for (int k = 0; k < kUnroll; ++k) {
-                    const Qor32s base = top - (k + 1) * kUnits;
-                    for (unsigned mask = maskOf<T>(r[k]); mask != 0;) {
+                for (int k = kUnroll - 1; k >= 0; --k) {
+                    const Qor32s base = low + k * kUnits;
+                    for (unsigned mask = maskOf<T>(probes.block(src + base)); mask != 0;) {
                         const int bit = highestBit<T>(mask);
                         const Qor32s i = base + (bit >> Lanes<T>::kShift);
                         if (probes.matches(src + i)) return i;
@@ -238,12 +308,17 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m,
                     }
                 }
             }
-            top -= kUnroll * kUnits;
+            top = low;
         }
     }
-    while (top >= kUnits) {
-        const Qor32s base = top - kUnits;
-        for (unsigned mask = maskOf<T>(probes.block(src + base)); mask != 0;) {
+    while (top > 0) {
+        Qor32s base = top - kUnits;
+        unsigned keep = Lanes<T>::kMaskBits; /* lanes of candidates not yet tested */
+        if (base < 0) {
+            base = 0;
+            keep = (1u << (top << Lanes<T>::kShift)) - 1;
+        }
+        for (unsigned mask = maskOf<T>(probes.block(src + base)) & keep; mask != 0;) {
             const int bit = highestBit<T>(mask);
             const Qor32s i = base + (bit >> Lanes<T>::kShift);
             if (probes.matches(src + i)) return i;
@@ -251,8 +326,7 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m,
         }
         top = base;
     }
-    /* Candidates [0, top) occupy the first top + m - 1 units. */
-    return scalar(src, top + m - 1, pattern, m);
+    return -1;
 }
 
 /* The kernel for one pattern length class. */

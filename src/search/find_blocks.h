@@ -169,20 +169,20 @@ inline int commonness(T unit)
     return unit < 256 ? kByteRank.rank[unit] : 0;
 }
 
-/* The probe filter for a pattern of m units. kProbes is 1 for m = 1 (the one
- * unit), 2 for m = 2 (both units) and 3 from m = 3 on (see chooseRarest). */
-template <typename T, int kProbes>
+/* The probe filter for a pattern of m units: kProbes units (at most m).
+ * With kRare the probes are the rarest units (see chooseRarest), which pays
+ * on long sources; otherwise they are the first, the last and the middle
+ * unit. */
+template <typename T, int kProbes, bool kRare>
 class Probes {
 public:
-    /* rare: choose the probes by commonness (worth it on long sources);
-     * otherwise the first, middle and last unit. */
-    Probes(const T* pattern, Qor32s m, bool rare)
+    Probes(const T* pattern, Qor32s m)
         : pattern_(pattern), m_(m)
     {
         off_[0] = 0;
         off_[1] = m - 1;
         off_[2] = m / 2;
-        if (kProbes >= 3 && m > 3 && rare) chooseRarest();
+        if (kRare && m > 3) chooseRarest();
         for (int k = 0; k < kProbes; ++k) unit_[k] = Lanes<T>::splat(loadUnit(pattern + off_[k]));
     }
 
@@ -201,14 +201,14 @@ public:
     /* Full comparison of a candidate that passed the probes. */
     bool matches(const T* s) const
     {
-        if (kProbes < 3 || m_ <= 3) return true; /* every unit was a probe */
+        if (m_ <= kProbes) return true; /* every unit was a probe */
         return equalBytes(bytes(s), bytes(pattern_), static_cast<size_t>(m_) * sizeof(T));
     }
 
 private:
     static __m128i load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-    /* The three rarest of up to eight units near the ends and the middle
+    /* The kProbes rarest of up to eight units near the ends and the middle
      * of the pattern (looking at every unit would cost more than it saves
      * on short sources). Keys sort by commonness, then by the order below. */
     void chooseRarest()
@@ -222,7 +222,7 @@ private:
             for (int j = 0; j < i; ++j) seen = seen || places[j] == places[i];
             if (!seen) keys[count++] = (commonness(loadUnit(pattern_ + places[i])) << 4 | i);
         }
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kProbes; ++k) {
             int best = k;
             for (int i = k + 1; i < count; ++i) best = keys[i] < keys[best] ? i : best;
             const Qor32s key = keys[best];
@@ -240,14 +240,14 @@ private:
 
 /* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks,
  * then single blocks, then the last block again (see the file comment). */
-template <typename T, int kProbes, int kUnroll>
+template <typename T, int kProbes, bool kRare, int kUnroll>
 Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m,
                    Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
     const Qor32s candidates = n - m + 1;
     if (candidates < kUnits) return scalar(src, n, pattern, m);
-    const Probes<T, kProbes> probes(pattern, m, n >= kRareProbesFrom);
+    const Probes<T, kProbes, kRare> probes(pattern, m);
     Qor32s p = 0;
     if (kUnroll > 1) {
         while (candidates - p >= kUnroll * kUnits) {
@@ -284,14 +284,14 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m,
 
 /* Largest matching candidate in [0, n - m], or -1: blocks from the top
  * down, the lowest block again starting at candidate 0. */
-template <typename T, int kProbes, int kUnroll>
+template <typename T, int kProbes, bool kRare, int kUnroll>
 Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m,
                    Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
     if (top < kUnits) return scalar(src, n, pattern, m);
-    const Probes<T, kProbes> probes(pattern, m, n >= kRareProbesFrom);
+    const Probes<T, kProbes, kRare> probes(pattern, m);
     if (kUnroll > 1) {
         while (top >= kUnroll * kUnits) {
             const Qor32s low = top - kUnroll * kUnits;
@@ -329,20 +329,24 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m,
     return -1;
 }
 
-/* The kernel for one pattern length class. */
+/* The kernel for one pattern length class: one or two units are probed
+ * whole; longer patterns get the first, last and middle unit as probes on
+ * short sources, and their two rarest units on long ones. */
 template <typename T, int kUnroll, bool kReverse>
 Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m,
             Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
 {
     if (m < 1 || m > n) return -1; /* an empty pattern is never found */
     if (kReverse) {
-        if (m == 1) return scanReverse<T, 1, kUnroll>(src, n, pattern, m, scalar);
-        if (m == 2) return scanReverse<T, 2, kUnroll>(src, n, pattern, m, scalar);
-        return scanReverse<T, 3, kUnroll>(src, n, pattern, m, scalar);
+        if (m == 1) return scanReverse<T, 1, false, kUnroll>(src, n, pattern, m, scalar);
+        if (m == 2) return scanReverse<T, 2, false, kUnroll>(src, n, pattern, m, scalar);
+        if (n >= kRareProbesFrom) return scanReverse<T, 2, true, kUnroll>(src, n, pattern, m, scalar);
+        return scanReverse<T, 3, false, kUnroll>(src, n, pattern, m, scalar);
     }
-    if (m == 1) return scanForward<T, 1, kUnroll>(src, n, pattern, m, scalar);
-    if (m == 2) return scanForward<T, 2, kUnroll>(src, n, pattern, m, scalar);
-    return scanForward<T, 3, kUnroll>(src, n, pattern, m, scalar);
+    if (m == 1) return scanForward<T, 1, false, kUnroll>(src, n, pattern, m, scalar);
+    if (m == 2) return scanForward<T, 2, false, kUnroll>(src, n, pattern, m, scalar);
+    if (n >= kRareProbesFrom) return scanForward<T, 2, true, kUnroll>(src, n, pattern, m, scalar);
+    return scanForward<T, 3, false, kUnroll>(src, n, pattern, m, scalar);
 }
 
 } // namespace ownfind

@@ -230,6 +230,26 @@ void sweepOffsets(FindSweep<T>& sweep)
     }
 }
 
+// Sources long enough for probes chosen by commonness, over units of very
+// different commonness in text (blank, 'e', capital, line break, zero, a
+// UTF-8 lead byte), with the match near both ends, in the middle and nowhere.
+template <typename T>
+void sweepTextLike(FindSweep<T>& sweep)
+{
+    std::mt19937 rng(5);
+    const std::vector<T> alphabet = {T(' '), T('e'), T('Q'), T('\n'), T(0), T(0xE2), T('t')};
+    for (Qor32s n = 250; n <= 330; ++n) {
+        for (Qor32s m : {3, 4, 5, 6, 7, 8, 9, 12, 16, 17, 31, 32, 33, 64, 70}) {
+            for (Qor32s p : {Qor32s(0), Qor32s(1), Qor32s(17), (n - m) / 2, n - m - 17, n - m - 1, n - m, Qor32s(-1)}) {
+                std::vector<T> src = randomUnits(rng, alphabet, n);
+                const std::vector<T> pat = randomUnits(rng, alphabet, m);
+                if (p >= 0) std::copy(pat.begin(), pat.end(), src.begin() + p);
+                if (!sweep.checkBoth(src, pat)) return;
+            }
+        }
+    }
+}
+
 // A few long sources, with the pattern planted near both ends, at block
 // boundaries, in the middle, and nowhere.
 template <typename T>

@@ -166,6 +166,12 @@ TEST(FindRevSweep8u, AllOffsets_MatchReference)
     qortest::sweepOffsets(sweep);
 }
 
+TEST(FindRevSweep8u, TextLikeUnitsOnLongerSources_MatchReference)
+{
+    FindSweep<Qor8u> sweep(kernels8(), qorref::findRev8);
+    qortest::sweepTextLike(sweep);
+}
+
 TEST(FindRevSweep8u, LongSources_MatchReference)
 {
     FindSweep<Qor8u> sweep(kernels8(), qorref::findRev8);
@@ -188,6 +194,12 @@ TEST(FindRevSweep16u, AllOffsetsIncludingOdd_MatchReference)
 {
     FindSweep<Qor16u> sweep(kernels16(), qorref::findRev16);
     qortest::sweepOffsets(sweep);
+}
+
+TEST(FindRevSweep16u, TextLikeUnitsOnLongerSources_MatchReference)
+{
+    FindSweep<Qor16u> sweep(kernels16(), qorref::findRev16);
+    qortest::sweepTextLike(sweep);
 }
 
 TEST(FindRevSweep16u, LongSources_MatchReference)

@@ -224,6 +224,12 @@ TEST(FindSweep8u, AllOffsets_MatchReference)
     qortest::sweepOffsets(sweep);
 }
 
+TEST(FindSweep8u, TextLikeUnitsOnLongerSources_MatchReference)
+{
+    FindSweep<Qor8u> sweep(kernels8(), qorref::find8);
+    qortest::sweepTextLike(sweep);
+}
+
 TEST(FindSweep8u, LongSources_MatchReference)
 {
     FindSweep<Qor8u> sweep(kernels8(), qorref::find8);
@@ -246,6 +252,12 @@ TEST(FindSweep16u, AllOffsetsIncludingOdd_MatchReference)
 {
     FindSweep<Qor16u> sweep(kernels16(), qorref::find16);
     qortest::sweepOffsets(sweep);
+}
+
+TEST(FindSweep16u, TextLikeUnitsOnLongerSources_MatchReference)
+{
+    FindSweep<Qor16u> sweep(kernels16(), qorref::find16);
+    qortest::sweepTextLike(sweep);
 }
 
 TEST(FindSweep16u, LongSources_MatchReference)

@@ -210,7 +210,10 @@ private:
 
     /* The kProbes rarest of up to eight units near the ends and the middle
      * of the pattern (looking at every unit would cost more than it saves
-     * on short sources). Keys sort by commonness, then by the order below. */
+     * on short sources). Neighbours of a chosen probe are passed over while
+     * others remain, since neighbouring units tend to come together (a line
+     * break, the bytes of one UTF-8 character). Keys sort by commonness,
+     * then by the order of the places below. */
     void chooseRarest()
     {
         const Qor32s h = m_ / 2;
@@ -223,8 +226,15 @@ private:
             if (!seen) keys[count++] = (commonness(loadUnit(pattern_ + places[i])) << 4 | i);
         }
         for (int k = 0; k < kProbes; ++k) {
-            int best = k;
-            for (int i = k + 1; i < count; ++i) best = keys[i] < keys[best] ? i : best;
+            int best = -1, bestNear = -1;
+            for (int i = k; i < count; ++i) {
+                const Qor32s d = places[keys[i] & 15];
+                bool near = false;
+                for (int j = 0; j < k; ++j) near = near || d == off_[j] + 1 || d + 1 == off_[j];
+                int& slot = near ? bestNear : best;
+                if (slot < 0 || keys[i] < keys[slot]) slot = i;
+            }
+            if (best < 0) best = bestNear;
             const Qor32s key = keys[best];
             keys[best] = keys[k];
             keys[k] = key;

@@ -187,10 +187,41 @@ QORCH_API QorStatus QOR_STDCALL qorsRemove_8u_I(Qor8u* srcDst, Qor32s* srcDstLen
 QORCH_API QorStatus QOR_STDCALL qorsRemove_16u_I(Qor16u* srcDst, Qor32s* srcDstLen, Qor32s startIndex, Qor32s len);
 
 /* ---- Editing: character replacement and splitting --------------------- */
-/* Declarations are added with the editing functions. */
+
+/* dst[i] = src[i] == oldVal ? newVal : src[i] (std::replace); dst may be src
+ * itself, no other overlap. */
+QORCH_API QorStatus QOR_STDCALL qorsReplaceC_8u(const Qor8u* src, Qor8u* dst, Qor32s len, Qor8u oldVal, Qor8u newVal);
+QORCH_API QorStatus QOR_STDCALL qorsReplaceC_16u(const Qor16u* src, Qor16u* dst, Qor32s len, Qor16u oldVal, Qor16u newVal);
+/* Splits src at every delim into the slots dstList[0..*numDst-1] (strsep).
+ * On entry dstLenList[i] is slot i's capacity and *numDst the slot count;
+ * on return dstLenList[i] is what slot i received and *numDst the number of
+ * tokens. Tokens may be empty; a delimiter that ends the source ends the
+ * split. Warnings: qorStsMoreTokens when every slot was used and source
+ * units remain (it outranks) and qorStsTruncated when a token was cut to
+ * its slot's capacity (its rest is passed over). A bad slot is reported
+ * when reached, with the slots before it written and *numDst unchanged. */
+QORCH_API QorStatus QOR_STDCALL qorsSplitC_8u_D2L(const Qor8u* src, Qor32s srcLen, Qor8u delim, Qor8u* dstList[], Qor32s dstLenList[], Qor32s* numDst);
+QORCH_API QorStatus QOR_STDCALL qorsSplitC_16u_D2L(const Qor16u* src, Qor32s srcLen, Qor16u delim, Qor16u* dstList[], Qor32s dstLenList[], Qor32s* numDst);
 
 /* ---- Editing: trimming ------------------------------------------------ */
-/* Declarations are added with the editing functions. */
+/* The untrimmed run of src goes to the start of dst (room for srcLen units,
+ * no overlap) and its length to *dstLen; when every unit is trimmed the
+ * length is 0 and dst is not written. */
+
+/* trimChar from both ends. */
+QORCH_API QorStatus QOR_STDCALL qorsTrimC_8u(const Qor8u* src, Qor32s srcLen, Qor8u trimChar, Qor8u* dst, Qor32s* dstLen);
+QORCH_API QorStatus QOR_STDCALL qorsTrimC_16u(const Qor16u* src, Qor32s srcLen, Qor16u trimChar, Qor16u* dst, Qor32s* dstLen);
+/* In place: the run moves to the start of srcDst; units after it are kept. */
+QORCH_API QorStatus QOR_STDCALL qorsTrimC_8u_I(Qor8u* srcDst, Qor32s* srcDstLen, Qor8u trimChar);
+QORCH_API QorStatus QOR_STDCALL qorsTrimC_16u_I(Qor16u* srcDst, Qor32s* srcDstLen, Qor16u trimChar);
+/* Any unit of trimSet from both ends, the start or the end (strspn over a
+ * set); an empty set trims nothing. */
+QORCH_API QorStatus QOR_STDCALL qorsTrimCAny_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* trimSet, Qor32s trimSetLen, Qor8u* dst, Qor32s* dstLen);
+QORCH_API QorStatus QOR_STDCALL qorsTrimCAny_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* trimSet, Qor32s trimSetLen, Qor16u* dst, Qor32s* dstLen);
+QORCH_API QorStatus QOR_STDCALL qorsTrimStartCAny_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* trimSet, Qor32s trimSetLen, Qor8u* dst, Qor32s* dstLen);
+QORCH_API QorStatus QOR_STDCALL qorsTrimStartCAny_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* trimSet, Qor32s trimSetLen, Qor16u* dst, Qor32s* dstLen);
+QORCH_API QorStatus QOR_STDCALL qorsTrimEndCAny_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* trimSet, Qor32s trimSetLen, Qor8u* dst, Qor32s* dstLen);
+QORCH_API QorStatus QOR_STDCALL qorsTrimEndCAny_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* trimSet, Qor32s trimSetLen, Qor16u* dst, Qor32s* dstLen);
 
 /* ---- Case mapping ----------------------------------------------------- */
 /* One unit in, one unit out; the length never changes. The Latin forms map

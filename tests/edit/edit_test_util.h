@@ -7,6 +7,7 @@
 #define QORCH_EDIT_TEST_UTIL_H
 
 #include "qorch.h"
+#include "edit/edit_kernels.h"
 #include "reference/edit_reference.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,21 @@ struct Api<Qor8u> {
     static constexpr auto insertInPlace = qorsInsert_8u_I;
     static constexpr auto remove = qorsRemove_8u;
     static constexpr auto removeInPlace = qorsRemove_8u_I;
+    static constexpr auto replaceC = qorsReplaceC_8u;
+    static constexpr auto replaceKernel = ownReplaceC_8u_sse2;
+    static constexpr auto replaceScalar = ownReplaceC_8u_scalar;
+    static constexpr auto split = qorsSplitC_8u_D2L;
+    static constexpr auto trimC = qorsTrimC_8u;
+    static constexpr auto trimCInPlace = qorsTrimC_8u_I;
+    static constexpr auto trimCAny = qorsTrimCAny_8u;
+    static constexpr auto trimStartCAny = qorsTrimStartCAny_8u;
+    static constexpr auto trimEndCAny = qorsTrimEndCAny_8u;
+    static constexpr auto skipC = ownSkipC_8u_sse2;
+    static constexpr auto skipCScalar = ownSkipC_8u_scalar;
+    static constexpr auto skipRevC = ownSkipRevC_8u_sse2;
+    static constexpr auto skipRevCScalar = ownSkipRevC_8u_scalar;
+    static constexpr auto spanCAny = ownTrimCAny_8u_sse2;
+    static constexpr auto spanCAnyScalar = ownTrimCAny_8u_scalar;
 };
 
 template <>
@@ -121,6 +137,21 @@ struct Api<Qor16u> {
     static constexpr auto insertInPlace = qorsInsert_16u_I;
     static constexpr auto remove = qorsRemove_16u;
     static constexpr auto removeInPlace = qorsRemove_16u_I;
+    static constexpr auto replaceC = qorsReplaceC_16u;
+    static constexpr auto replaceKernel = ownReplaceC_16u_sse2;
+    static constexpr auto replaceScalar = ownReplaceC_16u_scalar;
+    static constexpr auto split = qorsSplitC_16u_D2L;
+    static constexpr auto trimC = qorsTrimC_16u;
+    static constexpr auto trimCInPlace = qorsTrimC_16u_I;
+    static constexpr auto trimCAny = qorsTrimCAny_16u;
+    static constexpr auto trimStartCAny = qorsTrimStartCAny_16u;
+    static constexpr auto trimEndCAny = qorsTrimEndCAny_16u;
+    static constexpr auto skipC = ownSkipC_16u_sse2;
+    static constexpr auto skipCScalar = ownSkipC_16u_scalar;
+    static constexpr auto skipRevC = ownSkipRevC_16u_sse2;
+    static constexpr auto skipRevCScalar = ownSkipRevC_16u_scalar;
+    static constexpr auto spanCAny = ownTrimCAny_16u_sse2;
+    static constexpr auto spanCAnyScalar = ownTrimCAny_16u_scalar;
 };
 
 } // namespace edittest

@@ -185,7 +185,9 @@ Qor32s nextCandidate(const Search& s, Qor32s pos, Qor32s walkStart)
     for (;;) {
         if (pos > s.L)
             return -1;
-        if (s.lineStarts && pos > 0 && S[pos - 1] != 10) {
+        /* Line starts only; in mode 1 the first position of a walk too. */
+        const bool firstOfWalk = s.mode == 1 && !s.lineStarts && pos == walkStart;
+        if ((s.lineStarts || s.mode == 1) && pos > 0 && S[pos - 1] != 10 && !firstOfWalk) {
             Qor32s idx = -1;
             if (pos < s.L)
                 qorsFindC_8u(S + pos, s.L - pos, 10, &idx);
@@ -197,7 +199,7 @@ Qor32s nextCandidate(const Search& s, Qor32s pos, Qor32s walkStart)
             if (pos >= s.L)
                 return -1;
             if (!s.first.has(S[pos])) {
-                if (s.lineStarts) {
+                if (s.lineStarts || s.mode == 1) {
                     ++pos;
                     continue;
                 }
@@ -287,9 +289,11 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     s.useSet = false;
     s.altFilter = false;
     if (s.fast && s.mode != 2) {
-        s.lineStarts = s.mode == 1;
-        if (nodes > 0 && !topBar && c.program[0].w0 == reOpAssert && c.program[0].w1 == 128 &&
-            !(nodes > 1 && (c.program[1].w0 == reOpLazy || c.program[1].w0 == reOpGreedy)))
+        /* Only line starts can match when node 0 is a line-start test that
+         * is not passed over by a quantifier. */
+        const bool quantified = nodes > 1 && (c.program[1].w0 == reOpLazy || c.program[1].w0 == reOpGreedy);
+        if (nodes > 0 && !topBar && !quantified && c.program[0].w0 == reOpAssert &&
+            (c.program[0].w1 == 128 || (c.program[0].w1 == '^' && (h->optionBits & reOpt_m))))
             s.lineStarts = true;
         if (s.altCount > 0) {
             ReFirstUnits fu(c.program, nodes, h->optionBits);
@@ -333,7 +337,7 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
             if (s.mode == 2 || pos >= s.L)
                 break;
             pos += charWidth(s, pos);
-            if (s.mode == 1 && !s.fast) {
+            if (s.mode == 1 && !s.lineStarts) {
                 while (pos < s.L && pSrc[pos - 1] != 10)
                     pos += charWidth(s, pos);
                 if (pSrc[pos - 1] != 10)
@@ -368,7 +372,7 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
                 break;
             firstOfSearch = false;
             pos += charWidth(s, pos);
-            if (s.mode == 1 && !s.fast) {
+            if (s.mode == 1 && !s.lineStarts) {
                 while (pos < s.L && pSrc[pos - 1] != 10)
                     pos += charWidth(s, pos);
                 if (pSrc[pos - 1] != 10)

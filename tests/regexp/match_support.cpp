@@ -55,8 +55,15 @@ std::string FindResult::text() const
 
 FindResult runFind(QorsRegExp* re, const std::string& subject, Qor32s capacity, bool plain, Qor32s wholeMatch)
 {
-    GuardedRegion region(subject.size() + 1);
-    Qor8u* src = region.endAt(subject.size());
+    /* Small subjects share one guarded region per thread. */
+    thread_local GuardedRegion shared(64u << 10);
+    std::unique_ptr<GuardedRegion> own;
+    GuardedRegion* region = &shared;
+    if (subject.size() > shared.size()) {
+        own = std::make_unique<GuardedRegion>(subject.size() + 1);
+        region = own.get();
+    }
+    Qor8u* src = region->endAt(subject.size());
     if (!subject.empty())
         std::memcpy(src, subject.data(), subject.size());
     std::vector<QorsRegExpMatch> recs(static_cast<size_t>(capacity > 0 ? capacity : 1) + 1);

@@ -12,9 +12,20 @@
  * negative *srcLen or *dstLen counts as 0: nothing is read or written and
  * both come back as 0.
  *
- * Kernel: runs of ASCII units go 8 at a time (one 16-byte load, one 8-byte
- * store) while 8 units and 8 bytes of room remain; other code points are
- * encoded one at a time with the rules of the scalar twin. No load reaches
+ * Kernel: runs of ASCII units go 16 at a time (two loads, one 16-byte
+ * store) or 8 at a time (one 8-byte store) while that many units and bytes
+ * of room remain. A block of 8 units with
+ * no surrogate among them is encoded at once: the one to three bytes of
+ * every unit are computed in place in 16-bit lanes, spread to four bytes a
+ * unit, and each half of four units is packed with a byte shuffle chosen by
+ * the units' lengths (a table of 256 shuffles built at compile time).
+ * Blocks with surrogates go one code point at a time with the rules of the
+ * scalar twin.
+ *
+ * The block encoder stores 16 bytes per half, of which only the packed
+ * bytes count; it runs only while 24 source units and 80 bytes of room
+ * remain, so what follows always overwrites the bytes it stored past the
+ * count (the next 16 units fit and give at least 16 bytes). No load reaches
  * past the source and no store past the capacity.
  */
 #include "core/internal.h"
@@ -22,6 +33,7 @@
 #include "text/utf.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 namespace {
 
@@ -105,6 +117,62 @@ void convertScalar(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
     *written = o;
 }
 
+/* Packing shuffles for four units spread to four bytes each: the key has
+ * bit k set when unit k needs two bytes or more, bit 4 + k when it needs
+ * three. */
+struct PackTable {
+    alignas(16) Qor8u shuffle[256][16];
+    Qor8u count[256];
+};
+
+constexpr PackTable makePackTable()
+{
+    PackTable t{};
+    for (int key = 0; key < 256; ++key) {
+        int k = 0;
+        for (int unit = 0; unit < 4; ++unit) {
+            const int len = 1 + ((key >> unit) & 1) + ((key >> (4 + unit)) & 1);
+            for (int b = 0; b < len; ++b) t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + b);
+        }
+        for (int j = k; j < 16; ++j) t.shuffle[key][j] = 0x80;
+        t.count[key] = static_cast<Qor8u>(k);
+    }
+    return t;
+}
+
+constexpr PackTable kPack = makePackTable();
+
+inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+
+/* Encodes 8 units u (native order, no surrogates) to dst + o. */
+inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ge80 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), zero), set16(-1));
+    const __m128i ge800 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), zero), set16(-1));
+    const __m128i low6 = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
+    const __m128i mid6 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), set16(0x3F)), set16(0x80));
+    const __m128i two0 = _mm_or_si128(_mm_srli_epi16(u, 6), set16(0xC0));
+    const __m128i three0 = _mm_or_si128(_mm_srli_epi16(u, 12), set16(0xE0));
+    // first byte, second byte, third byte of each unit's form
+    __m128i b0 = _mm_or_si128(_mm_and_si128(ge80, two0), _mm_andnot_si128(ge80, u));
+    b0 = _mm_or_si128(_mm_and_si128(ge800, three0), _mm_andnot_si128(ge800, b0));
+    const __m128i b1 = _mm_or_si128(_mm_and_si128(ge800, mid6), _mm_andnot_si128(ge800, low6));
+    const __m128i p = _mm_or_si128(b0, _mm_slli_epi16(b1, 8)); // b0 | b1 << 8
+    const __m128i w0 = _mm_unpacklo_epi16(p, low6);           // units 0..3: b0 b1 b2 0
+    const __m128i w1 = _mm_unpackhi_epi16(p, low6);           // units 4..7
+    const unsigned m80 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ge80, zero)));
+    const unsigned m800 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ge800, zero)));
+    const unsigned k0 = (m80 & 0xF) | ((m800 & 0xF) << 4);
+    const unsigned k1 = ((m80 >> 4) & 0xF) | (m800 & 0xF0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                     _mm_shuffle_epi8(w0, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[k0]))));
+    o += kPack.count[k0];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                     _mm_shuffle_epi8(w1, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[k1]))));
+    o += kPack.count[k1];
+}
+
 template <bool BigEndian>
 void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
@@ -112,6 +180,22 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
     const __m128i high = _mm_set1_epi16(static_cast<short>(BigEndian ? 0x80FF : 0xFF80));
     const __m128i zero = _mm_setzero_si128();
     while (i < n && o < cap) {
+        if (n - i >= 16 && cap - o >= 16) {
+            // two blocks of ASCII into one 16-byte store
+            __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+            const __m128i any = _mm_and_si128(_mm_or_si128(x0, x1), high);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) {
+                if (BigEndian) {
+                    x0 = _mm_srli_epi16(x0, 8);
+                    x1 = _mm_srli_epi16(x1, 8);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
+                i += 16;
+                o += 16;
+                continue;
+            }
+        }
         if (n - i >= 8 && cap - o >= 8) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
             const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero)));
@@ -121,6 +205,15 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
                 i += 8;
                 o += 8;
                 continue;
+            }
+            if (n - i >= 24 && cap - o >= 80) {
+                if (BigEndian) x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+                const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(x, set16(0xF800)), set16(0xD800));
+                if (_mm_movemask_epi8(surrogate) == 0) {
+                    encodeBlock(x, dst, o);
+                    i += 8;
+                    continue;
+                }
             }
             // the ASCII units before the first other one, then that code point
             for (Qor32s t = static_cast<Qor32s>(__builtin_ctz(~m & 0xFFFF)) / 2; t > 0; --t) {

@@ -49,6 +49,10 @@ Result convert(const Units& in, Qor32s cap, bool bigEndian, size_t srcOffsetByte
     r.consumed = srcLen;
     r.written = dstLen;
     EXPECT_TRUE(qortest::allBytesAre(dst.startAt(), d - dst.startAt(), 0xA5));
+    // nothing is stored past the bytes reported as written
+    if (dstLen >= 0 && dstLen <= cap) {
+        EXPECT_TRUE(qortest::allBytesAre(d + dstLen, static_cast<size_t>(cap - dstLen), 0xA5)) << "cap " << cap;
+    }
     r.bytes.assign(d, d + (dstLen > 0 ? dstLen : 0));
     return r;
 }
@@ -207,6 +211,35 @@ TEST(Utf16To8, RandomUnitsAgreeWithTheReference)
         const Qor32s n = static_cast<Qor32s>(in.size());
         for (Qor32s cap : {0, 1, 2, 3, 4, 7, 8, 9, n, 3 * n + 1}) {
             expectAgreement(in, cap, round & 1, (round & 2) ? 1 + (round % 15) : 0, "random");
+        }
+    }
+}
+
+// Units without surrogates in every mix of one-, two- and three-byte forms
+// (what the block encoder takes), with surrogates, pairs and edge values
+// put at every position, and capacities around the block encoder's limit.
+TEST(Utf16To8, BlockEncoderWithSurrogatesAtEveryPosition)
+{
+    std::mt19937 rng(808);
+    static const Qor16u edges[] = {0x0000, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xE000, 0xFFFF};
+    for (int round = 0; round < 6; ++round) {
+        Units valid(120);
+        for (auto& u : valid) {
+            const Qor32u r = rng() % 4;
+            u = r == 0 ? static_cast<Qor16u>(rng() % 0x80)
+                : r == 1 ? static_cast<Qor16u>(0x80 + rng() % 0x780)
+                : r == 2 ? edges[rng() % 8]
+                         : static_cast<Qor16u>(0x800 + rng() % (0xD800 - 0x800));
+        }
+        expectAgreement(valid, 1000, round & 1, 0, "valid");
+        for (Qor32s cap = 60; cap <= 120; ++cap) expectAgreement(valid, cap, false, 0, "capacity");
+        static const Units faults[] = {{0xD800}, {0xDC00}, {0xDBFF, 0xDFFF}, {0xD83D, 0xDE00}, {0xDFFF, 0xD800}};
+        for (size_t p = 0; p < valid.size(); ++p) {
+            const Units& f = faults[(p + round) % 5];
+            Units in(valid.begin(), valid.begin() + p);
+            in.insert(in.end(), f.begin(), f.end());
+            in.insert(in.end(), valid.begin() + p, valid.end());
+            expectAgreement(in, 1000, p & 1, (p & 2) ? 1 : 0, "inserted");
         }
     }
 }

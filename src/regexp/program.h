@@ -47,7 +47,7 @@ enum ReOpcode : Qor32u {
     reOpString        = 0x10000001, /* w2 n >= 2; w4 ref to the n bytes (program area); w3 flag word when requiredLiteral */
     reOpBackRef       = 0x10000002, /* w1 capture number; w2 0; after reOpCond: the condition "capture w1 has matched" */
     reOpClass         = 0x10000003, /* w1 inversion word (0 "[", -1 "[^"); w2 k member nodes follow */
-    reOpCharType      = 0x10000004, /* w1 type letter . d D s S w W; w3 inversion word as class member */
+    reOpCharType      = 0x10000004, /* w1 type letter . d D s S w W; w3 inversion word as class member (w4 1 there: compiler bookkeeping) */
     reOpAssert        = 0x10000005, /* w1 kind ^ $ A G Z z b B, or 128 = subject start or after a line feed */
     reOpAlt           = 0x10000006, /* w1 signed serial of the owner (0 top level); w2 flag word where the bar stands */
     reOpClassRange    = 0x10000007, /* class member: w1 low, w2 high code points; w3 inversion word */

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,39 @@ TEST(RegExpProperty, EveryCategoryName_BracedPlainNegatedAndUpperP)
             EXPECT_EQ(p.node.w1, c.code) << text;
             EXPECT_EQ(p.node.w2, neg) << text;
         }
+    }
+}
+
+TEST(RegExpProperty, EveryTwoLetterCategory_IsTheCodeOfItsCharacters)
+{
+    // The node of "\p{Xy}" must carry the code the tables give the
+    // characters that the character data lists as Xy.
+    std::map<std::string, Qor32s> firstOf;  // category name -> first code point listed with it
+    std::ifstream in(std::string(QORCH_SOURCE_DIR) + "/src/regexp/data/chars.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t a = line.find(';');
+        const std::string gc = line.substr(a + 1, 2);
+        if (!firstOf.count(gc))
+            firstOf[gc] = static_cast<Qor32s>(std::stoul(line.substr(0, a), nullptr, 16));
+    }
+    ASSERT_EQ(firstOf.size(), 27u) << "every assigned category but Cn, Co and Cs is listed";
+    firstOf["Cn"] = 0x378;
+    firstOf["Co"] = 0xE000;
+    firstOf["Cs"] = 0xD800;
+    for (const CategoryCase& c : kCategories) {
+        const std::string name = c.name;
+        if (name.size() != 2 || name == "L&")
+            continue;
+        ASSERT_TRUE(firstOf.count(name)) << name;
+        const Parsed p = property("p{" + name + "}");
+        ASSERT_EQ(p.result, 0) << name;
+        const Qor32s cp = firstOf[name];
+        EXPECT_EQ(reCategory(cp), p.node.w1) << name << " at U+" << std::hex << cp;
+        EXPECT_GE(reCategoryTest(cp, p.node.w1), 0) << name;
+        const Parsed major = property(std::string("p") + name[0]);
+        // An unassigned code point matches only "Cn", not "\pC".
+        EXPECT_EQ(reCategoryTest(cp, major.node.w1) >= 0, name != "Cn") << name << " and its major class";
     }
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     std::string out;
     std::string err;
     int status;
@@ -36,7 +36,7 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
-Run run(const std::vector<std::string>& args, const std::string& input)
+ToolRun run(const std::vector<std::string>& args, const std::string& input)
 {
     const std::string dir = testing::TempDir();
     const std::string inPath = dir + "/qorch_cli_in";
@@ -47,7 +47,7 @@ Run run(const std::vector<std::string>& args, const std::string& input)
     for (const std::string& a : args) cmd += " " + quote(a);
     cmd += " < " + quote(inPath) + " > " + quote(outPath) + " 2> " + quote(errPath);
     const int raw = std::system(cmd.c_str());
-    Run r{readFile(outPath), readFile(errPath), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+    ToolRun r{readFile(outPath), readFile(errPath), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
     return r;
 }
 
@@ -96,7 +96,7 @@ TEST(QorchTool, Cases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Run r = run(c.args, c.input);
+        const ToolRun r = run(c.args, c.input);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.status, c.status) << r.err;
     }
@@ -104,14 +104,14 @@ TEST(QorchTool, Cases)
 
 TEST(QorchTool, BadPatternNamesTheStatusAndPointsAtTheOffset)
 {
-    const Run r = run({"grep", "a**"}, "a\n");
+    const ToolRun r = run({"grep", "a**"}, "a\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "qorch: bad quantifier at offset 2\n  a**\n    ^\n");
 }
 
 TEST(QorchTool, UnreadableFileIsReported)
 {
-    const Run r = run({"grep", "a", "/nonexistent/qorch-test"}, "");
+    const ToolRun r = run({"grep", "a", "/nonexistent/qorch-test"}, "");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("/nonexistent/qorch-test"), std::string::npos);
 }
@@ -120,14 +120,14 @@ TEST(QorchTool, MultigrepReportsEachPatternsMatches)
 {
     const std::string patterns = testing::TempDir() + "/qorch_cli_patterns";
     std::ofstream(patterns) << "Tom\nHuck[a-z]*\n";
-    const Run r = run({"multigrep", "-f", patterns}, "Tom met Huckleberry and Tom");
+    const ToolRun r = run({"multigrep", "-f", patterns}, "Tom met Huckleberry and Tom");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1:0:Tom\n1:24:Tom\n2:8:Huckleberry\n");
 }
 
 TEST(QorchTool, DumpAndVersion)
 {
-    Run r = run({"dump", "a|b"}, "");
+    ToolRun r = run({"dump", "a|b"}, "");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Alt"), std::string::npos) << r.out;
     r = run({"dump", "(a"}, "");
@@ -160,7 +160,7 @@ TEST(QorchTool, GrepCountEqualsTheLibrarysCount)
         at = end + 1;
     }
     qorsRegExpFree(re);
-    const Run r = run({"grep", "-c", "Huck[a-zA-Z]+", path}, "");
+    const ToolRun r = run({"grep", "-c", "Huck[a-zA-Z]+", path}, "");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(lines) + "\n");
     EXPECT_GT(lines, 100);

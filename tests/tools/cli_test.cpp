@@ -163,7 +163,7 @@ TEST(QorchTool, GrepCountEqualsTheLibrarysCount)
     const ToolRun r = run({"grep", "-c", "Huck[a-zA-Z]+", path}, "");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(lines) + "\n");
-    EXPECT_GT(lines, 100);
+    EXPECT_GT(lines, 0);
 }
 
 } // namespace

@@ -92,6 +92,14 @@ struct Search {
     Qor32s altCount;     /* top-level alternatives */
     Qor32s altStart[kMaxAltFilters];
     Qor32u altFlags[kMaxAltFilters];
+    const Qor8u* lead;   /* (fast) a literal every match begins with, or null */
+    Qor32s leadLen;
+    bool leadFold;
+    const Qor8u* tail;   /* (fast) the required literal, when matches are short */
+    Qor32s tailLen;
+    Qor32s window;       /* matches are at most this long */
+    Qor32s tailAt;       /* a known occurrence of the tail literal, or -1 */
+    Qor8u tailByte;
     bool altFilter;      /* (fast) altSets hold each alternative's first units */
     ReUnitSet altSets[kMaxAltFilters];
     bool altNullable[kMaxAltFilters];
@@ -179,12 +187,35 @@ inline Qor32s charWidth(const Search& s, Qor32s pos)
 
 /* The next start position at or after pos that the walk from walkStart
  * would try and that can begin a match, or -1. */
-Qor32s nextCandidate(const Search& s, Qor32s pos, Qor32s walkStart)
+Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
 {
     const Qor8u* S = s.S;
     for (;;) {
         if (pos > s.L)
             return -1;
+        if (s.tail) {
+            /* A match from pos ends with the required literal within
+             * `window` units: its next occurrence bounds the start. */
+            if (s.tailAt < pos) {
+                Qor32s idx = -1;
+                if (pos <= s.L - s.tailLen)
+                    qorsFind_8u(S + pos, s.L - pos, s.tail, s.tailLen, &idx);
+                if (idx < 0)
+                    return -1;
+                s.tailAt = pos + idx;
+            }
+            const Qor32s earliest = s.tailAt - (s.window - s.tailLen);
+            if (earliest > pos)
+                pos = earliest;
+        }
+        if (s.lead && !s.leadFold && !s.lineStarts && s.mode != 1) {
+            Qor32s idx = -1;
+            if (pos <= s.L - s.leadLen)
+                qorsFind_8u(S + pos, s.L - pos, s.lead, s.leadLen, &idx);
+            if (idx < 0)
+                return -1;
+            pos += idx;
+        }
         /* Line starts only; in mode 1 the first position of a walk too. */
         const bool firstOfWalk = s.mode == 1 && !s.lineStarts && pos == walkStart;
         if ((s.lineStarts || s.mode == 1) && pos > 0 && S[pos - 1] != 10 && !firstOfWalk) {
@@ -213,8 +244,28 @@ Qor32s nextCandidate(const Search& s, Qor32s pos, Qor32s walkStart)
             ++pos;
             continue;
         }
+        if (s.lead && (s.L - pos < s.leadLen || !reUnitsEq(S + pos, s.lead, s.leadLen, s.leadFold))) {
+            ++pos;
+            continue;
+        }
         return pos;
     }
+}
+
+/* After a failed attempt at pos: the end of the lead item's run when the
+ * starts up to it are known to fail (a run of single-unit characters,
+ * which the walk visits one by one), else pos. */
+Qor32s skipRun(Search& s, Qor32s pos)
+{
+    ReMatchContext& c = s.ctx;
+    const Qor8u* end = c.leadRunEnd;
+    c.leadRunEnd = nullptr;
+    if (c.leadItem < 0 || !end || s.mode == 1 || end <= s.S + pos || end > s.S + s.L)
+        return pos;
+    for (const Qor8u* q = s.S + pos; q < end; ++q)
+        if (*q >= 0x80)
+            return pos;
+    return static_cast<Qor32s>(end - s.S);
 }
 
 void copyRecords(const Search& s, QorsRegExpMatch* out, Qor32s from, Qor32s count)
@@ -263,6 +314,8 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     c.plain = ownRegExpIsPlain() ? 1 : 0;
     s.fast = !c.plain;
     c.cache = nullptr;
+    c.leadItem = -1;
+    c.leadRunEnd = nullptr;
     alignas(16) unsigned char cacheSpace[sizeof(ReNodeCache)];
     if (s.fast)
         c.cache = new (cacheSpace) ReNodeCache(c.program, h->nodeCount, h->optionBits);
@@ -288,6 +341,13 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     s.lineStarts = false;
     s.useSet = false;
     s.altFilter = false;
+    s.lead = nullptr;
+    s.leadLen = 0;
+    s.leadFold = false;
+    s.tail = nullptr;
+    s.tailLen = 0;
+    s.window = 0;
+    s.tailAt = -1;
     if (s.fast && s.mode != 2) {
         /* Only line starts can match when node 0 is a line-start test that
          * is not passed over by a quantifier. */
@@ -310,6 +370,55 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
             if (s.useSet)
                 s.scanner.prepare(s.first);
             s.altFilter = s.altCount > 1;
+            if (s.altCount == 1) {
+                /* An attempt that begins (after zero-width tests) with a
+                 * greedy single item: when it fails, every start inside the
+                 * item's run of copies fails too (the rest was tried at all
+                 * their positions), so the search goes on after the run. */
+                Qor32s k = 0;
+                while (k < nodes && (c.program[k].w0 == reOpSetFlags ||
+                                     (c.program[k].w0 == reOpAssert && !(k + 1 < nodes && (c.program[k + 1].w0 == reOpLazy || c.program[k + 1].w0 == reOpGreedy)))))
+                    ++k;
+                if (k < nodes) {
+                    const QorsRegExpNode& it = c.program[k];
+                    const bool single = it.w0 == reOpChar || it.w0 == reOpCharType || it.w0 == reOpClass ||
+                                        it.w0 == reOpCodePoint || it.w0 == reOpProperty || it.w0 == reOpRange ||
+                                        it.w0 == reOpRangeSet || it.w0 == reOpAnyByte;
+                    const Qor32s qi = k + (it.w0 == reOpClass ? 1 + it.w2 : 1);
+                    if (single && it.w0 != reOpAnyByte && qi < nodes && c.program[qi].w0 == reOpGreedy)
+                        c.leadItem = k;
+                }
+                /* A literal that every match begins with: the first node
+                 * after option changes, not repeated. */
+                Qor32s i = 0;
+                Qor32u flags = h->optionBits;
+                while (i < nodes && c.program[i].w0 == reOpSetFlags)
+                    flags = static_cast<Qor32u>(c.program[i++].w1);
+                if (i + 1 <= nodes && c.program[i].w0 == reOpString &&
+                    !(i + 1 < nodes && (c.program[i + 1].w0 == reOpLazy || c.program[i + 1].w0 == reOpGreedy))) {
+                    s.lead = reLoadRef(c.program, c.program[i].w4);
+                    s.leadLen = c.program[i].w2;
+                    s.leadFold = (flags & reOpt_i) != 0;
+                }
+                /* Short matches that end with a case-sensitive literal. */
+                const Qor32s r = h->requiredLiteral;
+                const int64_t longest = fu.maxLength(0, nodes, 0);
+                if (r >= 0 && r < nodes && !(c.program[r].w3 & reOpt_i) && longest < (int64_t{1} << 20) &&
+                    (c.program[r].w0 == reOpChar || (c.program[r].w0 == reOpString && c.program[r].w2 >= 1))) {
+                    const QorsRegExpNode& rn = c.program[r];
+                    if (rn.w0 == reOpChar) {
+                        s.tailByte = static_cast<Qor8u>(rn.w1);
+                        s.tail = &s.tailByte;
+                        s.tailLen = 1;
+                    } else {
+                        s.tail = reLoadRef(c.program, rn.w4);
+                        s.tailLen = rn.w2;
+                    }
+                    s.window = static_cast<Qor32s>(longest);
+                    if (s.window < s.tailLen)
+                        s.tail = nullptr;
+                }
+            }
         }
     }
 
@@ -335,6 +444,9 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
             if (c.counter < 0)
                 return qorStsRegExpMatchLimit;
             if (s.mode == 2 || pos >= s.L)
+                break;
+            pos = skipRun(s, pos);
+            if (pos >= s.L)
                 break;
             pos += charWidth(s, pos);
             if (s.mode == 1 && !s.lineStarts) {
@@ -371,6 +483,9 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
             if (pos >= s.L)
                 break;
             firstOfSearch = false;
+            pos = skipRun(s, pos);
+            if (pos >= s.L)
+                break;
             pos += charWidth(s, pos);
             if (s.mode == 1 && !s.lineStarts) {
                 while (pos < s.L && pSrc[pos - 1] != 10)

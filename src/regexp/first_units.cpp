@@ -68,8 +68,27 @@ void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
             set.add(b);
         return;
     case reOpCodePoint:
-    case reOpProperty:
     case reOpRange:
+        if (!fold && (n->w0 == reOpCodePoint || n->w3 == 0)) {
+            /* The lead units of the code points lo..hi, and the units that
+             * read as themselves (invalid forms) inside lo..hi. */
+            const Qor32s lo = n->w1;
+            const Qor32s hi = n->w0 == reOpCodePoint ? n->w1 : n->w2;
+            for (Qor32s b = lo < 0 ? 0 : lo; b <= hi && b < 256; ++b)
+                set.add(static_cast<Qor32u>(b));
+            struct Band { Qor32s first, last, shift; Qor32u mark; };
+            const Band bands[] = {{0x80, 0x7FF, 6, 0xC0}, {0x800, 0xFFFF, 12, 0xE0}, {0x10000, 0x1FFFFF, 18, 0xF0},
+                                  {0x200000, 0x3FFFFFF, 24, 0xF8}, {0x4000000, 0x7FFFFFFF, 30, 0xFC}};
+            for (const Band& band : bands) {
+                const Qor32s a = lo > band.first ? lo : band.first;
+                const Qor32s z = hi < band.last ? hi : band.last;
+                for (Qor32s v = a >> band.shift; a <= z && v <= (z >> band.shift); ++v)
+                    set.add((band.mark | static_cast<Qor32u>(v)) & 0xFF);
+            }
+            return;
+        }
+        [[fallthrough]];
+    case reOpProperty:
     case reOpRangeSet:
         for (Qor32u b = 0; b < 0x80; ++b)
             if (reCodePointItem(n, static_cast<Qor32s>(b), 0) ||
@@ -157,6 +176,92 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
         }
     }
     return true;
+}
+
+int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
+{
+    auto isQuant = [&](Qor32s k) {
+        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
+    };
+    auto times = [](int64_t a, int64_t b) {
+        if (a == 0 || b == 0)
+            return int64_t{0};
+        if (a >= kUnbounded || b >= reRepeatInfinite || a * b >= kUnbounded)
+            return kUnbounded;
+        return a * b;
+    };
+    int64_t best = 0, cur = 0;
+    Qor32s i = from;
+    while (i < to) {
+        const QorsRegExpNode* n = prog_ + i;
+        int64_t w = 0;
+        Qor32s next = i + 1;
+        switch (n->w0) {
+        case reOpChar:
+        case reOpAnyByte:
+            w = 1;
+            break;
+        case reOpString:
+            w = n->w2;
+            if (isQuant(i + 1)) {
+                cur += n->w2 - 1;
+                w = 1;
+            }
+            break;
+        case reOpCharType:
+            w = (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w') ? 1 : 6;
+            break;
+        case reOpClass:
+            w = 6;
+            next = i + 1 + n->w2;
+            break;
+        case reOpCodePoint:
+        case reOpProperty:
+        case reOpRange:
+        case reOpRangeSet:
+            w = 6;
+            break;
+        case reOpAssert:
+        case reOpSetFlags:
+            w = 0;
+            break;
+        case reOpAlt:
+            if (n->w1 == serial) {
+                best = cur > best ? cur : best;
+                cur = 0;
+                i = next;
+                continue;
+            }
+            return kUnbounded;
+        case reOpLookBehind:
+        case reOpNegLookBehind:
+        case reOpLookAhead:
+        case reOpNegLookAhead:
+            w = 0;
+            next = i + n->w2 + 2;
+            break;
+        case reOpGroup:
+        case reOpNoCapture:
+        case reOpFlagGroup:
+        case reOpOnceOnly: {
+            const Qor32s e = i + n->w2 + 1;
+            if (n->w2 < 0 || e >= nodes_)
+                return kUnbounded;
+            w = maxLength(i + 1, e, n->w1);
+            next = e + 1;
+            break;
+        }
+        default:
+            return kUnbounded;
+        }
+        if (isQuant(next)) {
+            w = times(w, prog_[next].w2);
+            ++next;
+        }
+        cur = cur + w >= kUnbounded ? kUnbounded : cur + w;
+        i = next;
+    }
+    return cur > best ? cur : best;
 }
 
 bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const

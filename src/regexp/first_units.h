@@ -43,6 +43,11 @@ public:
      * quantifier with minimum 0, a nullable body) or cannot be told. */
     bool mustStartWith(Qor32s i, ReUnitSet& set) const;
 
+    /* The greatest length in units of a text that the nodes from..to-1
+     * can match (bars of the level split alternatives), or kUnbounded. */
+    static constexpr int64_t kUnbounded = int64_t{1} << 40;
+    int64_t maxLength(Qor32s from, Qor32s to, Qor32s serial) const;
+
 private:
     void item(const QorsRegExpNode* n, ReUnitSet& set) const;
     const QorsRegExpNode* prog_;

@@ -213,10 +213,14 @@ int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
                 len0(c) -= 1;
             }
         }
+        const bool lead = c->leadItem >= 0 && n == c->program + c->leadItem;
         while (count < min) {
             const Qor32s w = itemWidth(p, r, c, n);
-            if (w < 0)
+            if (w < 0) {
+                if (lead)
+                    c->leadRunEnd = p;
                 return kFailed;
+            }
             p += w;
             r -= w;
             ++count;
@@ -229,6 +233,8 @@ int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
             r -= w;
             ++count;
         }
+        if (lead)
+            c->leadRunEnd = count < max ? p : nullptr;
         len0(c) += static_cast<Qor32s>(p - P);
         for (;;) {
             /* (Shortcut: positions where the rest cannot start are passed over.) */
@@ -317,6 +323,9 @@ int item(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s i)
     }
     const Qor32s w = itemWidth(P, R, c, n);
     if (w < 0)
+        return kFailed;
+    /* (Shortcut: the next node must consume a unit that is not there.) */
+    if (c->cache && !c->cache->canStart(qi, P + w, R - w))
         return kFailed;
     len0(c) += w;
     c->pc = qi;
@@ -518,13 +527,16 @@ int iterate(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, ReCaptureSlot
         }
     }
     for (;;) {
-        *g = snapshot;
-        g->active = 1;
-        g->counted = 0;
-        len0(c) = lenIn;
-        c->pc = a;
-        if (run(P, R, c) == kMatched)
-            return kMatched;
+        /* (Shortcut: an alternative whose first item cannot match here.) */
+        if (!c->cache || single || c->cache->canStart(a, P, R)) {
+            *g = snapshot;
+            g->active = 1;
+            g->counted = 0;
+            len0(c) = lenIn;
+            c->pc = a;
+            if (run(P, R, c) == kMatched)
+                return kMatched;
+        }
         if (c->counter < 0 || single)
             break;
         const Qor32s b = nextBar(c, a, e, s);

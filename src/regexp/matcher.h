@@ -34,6 +34,9 @@ struct ReMatchContext {
     Qor32s stackHit;    /* set when the nesting bound ended the search */
     Qor32s plain;       /* 1: run without the shortcuts that skip work */
     ReNodeCache* cache; /* node facts for the shortcuts; null runs the plain algorithm */
+    Qor32s leadItem;    /* (shortcuts) index of a greedy item every attempt begins with, or -1 */
+    const Qor8u* leadRunEnd; /* where that item's run of copies stopped in the last attempt
+                                (null when it stopped at its maximum) */
 };
 
 /* Runs the program from ctx->pc at pos with remaining units to the end of

@@ -8,6 +8,11 @@
  * Category codes: one major bit (L 0x80, M 0x100, Z 0x200, S 0x400,
  * N 0x800, P 0x1000, C 0x2000) and, for a single category, one minor bit
  * below it; 0x2010 (Cn) is an unassigned code point.
+ *
+ * Every code point is one of three kinds: listed individually in the
+ * character table, in one of the ten uniform ranges (never listed, never a
+ * mark), or unassigned. Values below 0 or above 0x10FFFF are unassigned.
+ * The lookups are constant-time and have no state.
  */
 #ifndef QORCH_REGEXP_UNICODE_H
 #define QORCH_REGEXP_UNICODE_H
@@ -31,8 +36,9 @@ bool reInUniformRange(Qor32s cp);
  * 0 or above when it matches, negative when it does not. */
 Qor32s reCategoryTest(Qor32s cp, Qor32s code);
 
-/* Base of the constant (first, last) code-point pairs of every script: the
- * w4 of a reOpRangeSet node is reStoreRef(reScriptRangePairs, pairs). */
+/* Base of the constant (first, last) code-point pairs of every script (1344
+ * pairs, script after script, ascending within a script): the w4 of a
+ * reOpRangeSet node is reStoreRef(reScriptRangePairs, pairs). */
 extern const Qor32u reScriptRangePairs[];
 
 /* Reads a property after "\p" (negated 0) or "\P" (negated -1), with

@@ -9,6 +9,9 @@
 #define QORCH_TEST_UNICODE_REFERENCE_H
 
 #include "qorch.h"
+#include "regexp/program.h"
+
+#include <string>
 
 namespace qorref {
 
@@ -19,6 +22,12 @@ bool isListed(Qor32s cp);
 bool inUniformRange(Qor32s cp);
 /* 0 when a property node with code w1 (not negated) matches cp, else -1. */
 Qor32s categoryTest(Qor32s cp, Qor32s code);
+
+/* The property after "\p" or "\P" read the plain way from text, which starts
+ * at the "p" or "P" (the pattern's end is the end of the string): 0 with the
+ * node and the offset just after the property, or -1 with the offset of the
+ * failure. */
+Qor32s property(const std::string& text, QorsRegExpNode* node, size_t* offset);
 
 } // namespace qorref
 

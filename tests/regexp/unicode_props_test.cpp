@@ -1,6 +1,7 @@
 // Tests src/regexp/unicode_props.cpp: ownRegExpProperty and ownRegExpScript
 // on pattern text, the node each property becomes and the offsets of every
 // failure.
+#include "reference/unicode_reference.h"
 #include "regexp/unicode.h"
 #include "regexp/unicode_tables.h"
 #include "support/guard.h"
@@ -435,6 +436,56 @@ TEST(RegExpProperty, EveryPrefixOfEveryName_StopsAtTheTerminator)
             EXPECT_LE(cursor - buf, static_cast<ptrdiff_t>(n)) << std::string(buf, n);
         }
     }
+}
+
+TEST(RegExpProperty, RandomTexts_AgreeWithThePlainReference)
+{
+    // Texts stitched from the pieces names are made of, compared with the
+    // plain reading of tests/reference/unicode_reference.cpp.
+    std::vector<std::string> pieces = {"{", "}", "^", "{^", "A", "Any", "An", "I", "In", "Co", "Com", "L&", "&",
+                                       "_", " ", "x", "}}", "Lu", "Cn", "C", "L", "Zs", "Gree", "Greek", "Old_"};
+    for (const CategoryCase& c : kCategories)
+        pieces.push_back(c.name);
+    for (const ReScript& sc : reScripts) {
+        pieces.push_back(sc.name);
+        pieces.push_back(std::string(sc.name).substr(0, 3));
+    }
+    for (const ReBlock& b : reBlocks) {
+        pieces.push_back(b.name);
+        pieces.push_back(std::string(b.name).substr(0, 6));
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int successes = 0;
+    for (int round = 0; round < 200000; ++round) {
+        std::string text = next(2) ? "p" : "P";
+        if (next(4) != 0)
+            text += next(3) ? "{" : "{^";
+        const uint32_t count = next(4);
+        for (uint32_t k = 0; k < count; ++k)
+            text += pieces[next(static_cast<uint32_t>(pieces.size()))];
+        if (next(2))
+            text += "}";
+        QorsRegExpNode want{};
+        size_t wantOffset = 0;
+        const Qor32s wantResult = qorref::property(text, &want, &wantOffset);
+        QorsRegExpNode got[1];
+        std::memset(got, 0xCD, sizeof got);
+        Qor32s n = 0;
+        const char* cursor = text.c_str();
+        const Qor32s result = ownRegExpProperty(&cursor, got, &n, text[0] == 'P' ? -1 : 0);
+        ASSERT_EQ(result, wantResult) << text;
+        ASSERT_EQ(static_cast<size_t>(cursor - text.c_str()), wantOffset) << text;
+        ASSERT_EQ(n, result == 0 ? 1 : 0) << text;
+        if (result == 0) {
+            ++successes;
+            ASSERT_EQ(std::memcmp(&got[0], &want, sizeof want), 0) << text;
+        }
+    }
+    EXPECT_GT(successes, 10000) << "the texts should often be properties";
 }
 
 TEST(RegExpScript, LeavesTheCursorAtTheBrace)

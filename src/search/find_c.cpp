@@ -4,7 +4,7 @@
  * ownFindC_16u_sse2 with their scalar twins.
  *
  * The 8-bit kernel compares the first 16 bytes unaligned, then continues from
- * the next 16-byte boundary with aligned 64-byte and 16-byte blocks; the
+ * the next 16-byte boundary with aligned 128, 64 and 16-byte blocks; the
  * 16-bit kernel does the same with 8-unit and 32-unit blocks (unaligned
  * throughout when the source sits at an odd address). A remainder shorter
  * than a block goes to the scalar twin. Every load lies inside the source.
@@ -29,7 +29,7 @@ Qor32s ownFindC_8u_scalar(const Qor8u* src, Qor32s len, Qor8u val)
 Qor32s ownFindC_16u_scalar(const Qor16u* src, Qor32s len, Qor16u val)
 {
     for (Qor32s i = 0; i < len; ++i) {
-        if (src[i] == val) return i;
+        if (unitAt(src, i) == val) return i;
     }
     return -1;
 }
@@ -56,6 +56,18 @@ Qor32s ownFindC_8u_sse2(const Qor8u* src, Qor32s len, Qor8u val)
     // From the next boundary on, aligned blocks wholly below end; the bytes
     // between src + 16 and that boundary were in the first block.
     const Qor8u* p = nextBoundary(src);
+    // 128 bytes a step (two 64-byte blocks joined into one test), while the
+    // step lies wholly below end.
+    while (end - p >= 128) {
+        const __m128i a = _mm_cmpeq_epi8(loada(p), v), b = _mm_cmpeq_epi8(loada(p + 16), v);
+        const __m128i c = _mm_cmpeq_epi8(loada(p + 32), v), d = _mm_cmpeq_epi8(loada(p + 48), v);
+        const __m128i e = _mm_cmpeq_epi8(loada(p + 64), v), f = _mm_cmpeq_epi8(loada(p + 80), v);
+        const __m128i g = _mm_cmpeq_epi8(loada(p + 96), v), h = _mm_cmpeq_epi8(loada(p + 112), v);
+        const __m128i lo = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        const __m128i hi = _mm_or_si128(_mm_or_si128(e, f), _mm_or_si128(g, h));
+        if (mask8(_mm_or_si128(lo, hi))) break;  // the 64-byte blocks below say where
+        p += 128;
+    }
     while (end - p >= 64) {
         const __m128i a = _mm_cmpeq_epi8(loada(p), v);
         const __m128i b = _mm_cmpeq_epi8(loada(p + 16), v);
@@ -142,7 +154,7 @@ template <typename T>
 Qor32s zeroTerminatedLength(const T* s)
 {
     size_t n = 0;
-    while (n < static_cast<size_t>(INT32_MAX) && s[n] != 0) ++n;
+    while (n < static_cast<size_t>(INT32_MAX) && unitAt(s, static_cast<ptrdiff_t>(n)) != 0) ++n;
     return static_cast<Qor32s>(n);
 }
 

@@ -36,7 +36,7 @@ template <typename T>
 inline bool inSet(T u, const T* set, Qor32s setLen)
 {
     for (Qor32s j = 0; j < setLen; ++j) {
-        if (u == set[j]) return true;
+        if (u == unitAt(set, j)) return true;
     }
     return false;
 }
@@ -45,7 +45,7 @@ template <typename T>
 Qor32s findAnyScalar(const T* src, Qor32s len, const T* set, Qor32s setLen)
 {
     for (Qor32s i = 0; i < len; ++i) {
-        if (inSet(src[i], set, setLen)) return i;
+        if (inSet(unitAt(src, i), set, setLen)) return i;
     }
     return -1;
 }
@@ -54,7 +54,7 @@ template <typename T>
 Qor32s findRevAnyScalar(const T* src, Qor32s len, const T* set, Qor32s setLen)
 {
     for (Qor32s i = len - 1; i >= 0; --i) {
-        if (inSet(src[i], set, setLen)) return i;
+        if (inSet(unitAt(src, i), set, setLen)) return i;
     }
     return -1;
 }
@@ -230,7 +230,7 @@ struct BroadcastUnits {
     int count;
     BroadcastUnits(const Qor16u* set, Qor32s setLen) : count(static_cast<int>(setLen))
     {
-        for (int j = 0; j < count; ++j) v[j] = _mm_set1_epi16(static_cast<short>(set[j]));
+        for (int j = 0; j < count; ++j) v[j] = _mm_set1_epi16(static_cast<short>(unitAt(set, j)));
     }
     // Bit i of the result: unit i of the 8-unit block at p is in the set.
     unsigned block(const Qor16u* p) const
@@ -270,7 +270,7 @@ struct EveryUnit {
     {
         const __m128i x = loadu(p);
         __m128i h = _mm_setzero_si128();
-        for (Qor32s j = 0; j < setLen; ++j) h = _mm_or_si128(h, _mm_cmpeq_epi16(x, _mm_set1_epi16(static_cast<short>(set[j]))));
+        for (Qor32s j = 0; j < setLen; ++j) h = _mm_or_si128(h, _mm_cmpeq_epi16(x, _mm_set1_epi16(static_cast<short>(unitAt(set, j)))));
         return BroadcastUnits::unitBits(h);
     }
     static constexpr int kUnits = 8;
@@ -317,7 +317,10 @@ struct UnitMap {
     UnitMap(const Qor16u* set, Qor32s setLen)
     {
         std::memset(words, 0, sizeof words);
-        for (Qor32s j = 0; j < setLen; ++j) words[set[j] >> 5] |= 1u << (set[j] & 31);
+        for (Qor32s j = 0; j < setLen; ++j) {
+            const Qor16u u = unitAt(set, j);
+            words[u >> 5] |= 1u << (u & 31);
+        }
     }
     bool has(Qor16u u) const { return (words[u >> 5] >> (u & 31)) & 1u; }
 };
@@ -330,10 +333,11 @@ bool lowBytesOnly(const Qor16u* set, Qor32s setLen, Qor8u (&bytes)[256], Qor32s&
     bool seen[256] = {};
     count = 0;
     for (Qor32s j = 0; j < setLen; ++j) {
-        if (set[j] > 0xFF) return false;
-        if (!seen[set[j]]) {
-            seen[set[j]] = true;
-            bytes[count++] = static_cast<Qor8u>(set[j]);
+        const Qor16u u = unitAt(set, j);
+        if (u > 0xFF) return false;
+        if (!seen[u]) {
+            seen[u] = true;
+            bytes[count++] = static_cast<Qor8u>(u);
         }
     }
     return true;
@@ -344,7 +348,10 @@ Qor32s findAny16(const Qor16u* src, Qor32s len, const Qor16u* set, Qor32s setLen
 {
     if (setLen == 0 || len == 0) return -1;
     if (len < 8) return Forward ? findAnyScalar(src, len, set, setLen) : findRevAnyScalar(src, len, set, setLen);
-    if (setLen == 1) return Forward ? ownFindC_16u_sse2(src, len, set[0]) : ownFindRevC_16u_sse2(src, len, set[0]);
+    if (setLen == 1) {
+        const Qor16u u = unitAt(set, 0);
+        return Forward ? ownFindC_16u_sse2(src, len, u) : ownFindRevC_16u_sse2(src, len, u);
+    }
     if (setLen <= 8) {
         const BroadcastUnits t(set, setLen);
         return Forward ? scanUnitsForward(src, len, t) : scanUnitsBackward(src, len, t);
@@ -359,11 +366,11 @@ Qor32s findAny16(const Qor16u* src, Qor32s len, const Qor16u* set, Qor32s setLen
         const UnitMap map(set, setLen);
         if (Forward) {
             for (Qor32s i = 0; i < len; ++i) {
-                if (map.has(src[i])) return i;
+                if (map.has(unitAt(src, i))) return i;
             }
         } else {
             for (Qor32s i = len - 1; i >= 0; --i) {
-                if (map.has(src[i])) return i;
+                if (map.has(unitAt(src, i))) return i;
             }
         }
         return -1;

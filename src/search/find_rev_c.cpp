@@ -5,7 +5,7 @@
  *
  * The mirror image of find_c.cpp: one unaligned block ending at the last
  * unit (8-bit: only when the end is not 16-byte aligned), then aligned
- * blocks downward from the boundary below the end (64-byte and 16-byte;
+ * blocks downward from the boundary below the end (128, 64 and 16 bytes;
  * 16-bit: 32-unit and 8-unit, unaligned at odd addresses), tested from the
  * highest address down; the units below the last whole block go to the
  * scalar twin. Every load lies inside the source.
@@ -27,7 +27,7 @@ Qor32s ownFindRevC_8u_scalar(const Qor8u* src, Qor32s len, Qor8u val)
 Qor32s ownFindRevC_16u_scalar(const Qor16u* src, Qor32s len, Qor16u val)
 {
     for (Qor32s i = len - 1; i >= 0; --i) {
-        if (src[i] == val) return i;
+        if (unitAt(src, i) == val) return i;
     }
     return -1;
 }
@@ -44,7 +44,18 @@ Qor32s ownFindRevC_8u_sse2(const Qor8u* src, Qor32s len, Qor8u val)
         if (const unsigned m = mask8(_mm_cmpeq_epi8(loadu(end - 16), v)))
             return static_cast<Qor32s>(end - 16 - src) + highestBit(m);
     }
-    // Aligned blocks [q - 64, q) and [q - 16, q), wholly at or above src.
+    // Aligned blocks [q - 128, q) (two 64-byte blocks joined into one
+    // test), [q - 64, q) and [q - 16, q), wholly at or above src.
+    while (q - src >= 128) {
+        const __m128i a = _mm_cmpeq_epi8(loada(q - 128), v), b = _mm_cmpeq_epi8(loada(q - 112), v);
+        const __m128i c = _mm_cmpeq_epi8(loada(q - 96), v), d = _mm_cmpeq_epi8(loada(q - 80), v);
+        const __m128i e = _mm_cmpeq_epi8(loada(q - 64), v), f = _mm_cmpeq_epi8(loada(q - 48), v);
+        const __m128i g = _mm_cmpeq_epi8(loada(q - 32), v), h = _mm_cmpeq_epi8(loada(q - 16), v);
+        const __m128i lo = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        const __m128i hi = _mm_or_si128(_mm_or_si128(e, f), _mm_or_si128(g, h));
+        if (mask8(_mm_or_si128(lo, hi))) break;  // the 64-byte blocks below say where
+        q -= 128;
+    }
     while (q - src >= 64) {
         const __m128i a = _mm_cmpeq_epi8(loada(q - 64), v);
         const __m128i b = _mm_cmpeq_epi8(loada(q - 48), v);

@@ -5,7 +5,9 @@
 #ifndef QORCH_SEARCH_SIMD_BITS_H
 #define QORCH_SEARCH_SIMD_BITS_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace ownsimd {
@@ -16,6 +18,16 @@ template <typename T>
 inline __m128i loadu(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 template <typename T>
 inline __m128i loada(const T* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Unit i of p, read without any alignment assumption (16-bit strings may
+// sit at odd addresses).
+template <typename T>
+inline T unitAt(const T* p, ptrdiff_t i)
+{
+    T u;
+    std::memcpy(&u, reinterpret_cast<const unsigned char*>(p) + i * static_cast<ptrdiff_t>(sizeof(T)), sizeof(T));
+    return u;
+}
 
 inline unsigned mask8(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
 inline int lowestBit(unsigned m) { return __builtin_ctz(m); }

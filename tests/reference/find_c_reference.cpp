@@ -2,12 +2,22 @@
 #include "reference/find_c_reference.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
 namespace qorref {
 
 namespace {
+
+// The units copied to aligned storage: sources may sit at odd addresses.
+template <typename T>
+std::vector<T> aligned(const T* p, size_t n)
+{
+    std::vector<T> v(n);
+    if (n > 0) std::memcpy(v.data(), p, n * sizeof(T));
+    return v;
+}
 
 template <typename T>
 Qor32s first(const T* src, size_t len, T val)
@@ -53,12 +63,18 @@ Qor32s lastAny(const T* src, size_t len, const T* set, size_t setLen)
 } // namespace
 
 Qor32s findC(const Qor8u* src, size_t len, Qor8u val) { return first(src, len, val); }
-Qor32s findC(const Qor16u* src, size_t len, Qor16u val) { return first(src, len, val); }
+Qor32s findC(const Qor16u* src, size_t len, Qor16u val) { return first(aligned(src, len).data(), len, val); }
 Qor32s findRevC(const Qor8u* src, size_t len, Qor8u val) { return last(src, len, val); }
-Qor32s findRevC(const Qor16u* src, size_t len, Qor16u val) { return last(src, len, val); }
+Qor32s findRevC(const Qor16u* src, size_t len, Qor16u val) { return last(aligned(src, len).data(), len, val); }
 Qor32s findCAny(const Qor8u* src, size_t len, const Qor8u* set, size_t setLen) { return firstAny(src, len, set, setLen); }
-Qor32s findCAny(const Qor16u* src, size_t len, const Qor16u* set, size_t setLen) { return firstAny(src, len, set, setLen); }
+Qor32s findCAny(const Qor16u* src, size_t len, const Qor16u* set, size_t setLen)
+{
+    return firstAny(aligned(src, len).data(), len, aligned(set, setLen).data(), setLen);
+}
 Qor32s findRevCAny(const Qor8u* src, size_t len, const Qor8u* set, size_t setLen) { return lastAny(src, len, set, setLen); }
-Qor32s findRevCAny(const Qor16u* src, size_t len, const Qor16u* set, size_t setLen) { return lastAny(src, len, set, setLen); }
+Qor32s findRevCAny(const Qor16u* src, size_t len, const Qor16u* set, size_t setLen)
+{
+    return lastAny(aligned(src, len).data(), len, aligned(set, setLen).data(), setLen);
+}
 
 } // namespace qorref

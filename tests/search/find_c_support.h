@@ -10,6 +10,7 @@
 #include "support/guard.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace findctest {
@@ -52,6 +53,21 @@ template <typename T>
 T* placeUnits(const GuardedRegion& r, Side side, size_t n, size_t offsetBytes)
 {
     return side == Side::AfterLowerGuard ? r.startAtAs<T>(offsetBytes) : r.endAtAs<T>(n, offsetBytes);
+}
+
+// Unit access without alignment assumptions: 16-bit sources sit at odd
+// addresses too.
+template <typename T>
+T getUnit(const T* p, size_t i)
+{
+    T u;
+    std::memcpy(&u, reinterpret_cast<const unsigned char*>(p) + i * sizeof(T), sizeof(T));
+    return u;
+}
+template <typename T>
+void setUnit(T* p, size_t i, T u)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(p) + i * sizeof(T), &u, sizeof(T));
 }
 
 // Units that differ from u by one bit or one byte, never u itself.

@@ -69,7 +69,7 @@ template <typename T>
 void fillWithout(T* src, size_t n, T val, unsigned seed)
 {
     const std::vector<T> misses = nearMisses(val);
-    for (size_t i = 0; i < n; ++i) src[i] = misses[(i * 7 + seed + i / 5) % misses.size()];
+    for (size_t i = 0; i < n; ++i) setUnit(src, i, misses[(i * 7 + seed + i / 5) % misses.size()]);
 }
 
 template <typename T>
@@ -88,19 +88,19 @@ void sweep(const std::vector<T>& targets, T everyPositionTarget)
                     // edges and the middle for the others.
                     const bool every = val == everyPositionTarget && (off == 0 || off == 1 || off == 13);
                     for (size_t h : hitPositions(n, every)) {
-                        const T saved = src[h];
-                        src[h] = val;
+                        const T saved = getUnit(src, h);
+                        setUnit(src, h, val);
                         ASSERT_EQ(disagreement(src, n, val), "") << "hit at " << h;
                         // A second hit mirrored about the middle: first and last differ.
                         const size_t h2 = n - 1 - h;
-                        const T saved2 = src[h2];
-                        src[h2] = val;
+                        const T saved2 = getUnit(src, h2);
+                        setUnit(src, h2, val);
                         ASSERT_EQ(disagreement(src, n, val), "") << "hits at " << h << " and " << h2;
-                        src[h2] = saved2;
-                        src[h] = saved;
+                        setUnit(src, h2, saved2);
+                        setUnit(src, h, saved);
                     }
                     // Every unit is the sought one.
-                    for (size_t i = 0; i < n; ++i) src[i] = val;
+                    for (size_t i = 0; i < n; ++i) setUnit(src, i, val);
                     ASSERT_EQ(disagreement(src, n, val), "") << "all units";
                 }
             }
@@ -208,8 +208,8 @@ void zeroTerminatedSweep()
         for (size_t off : {0u, 1u, 2u, 7u}) {
             // n units and the terminator, ending at the upper guard.
             T* s = region.endAtAs<T>(n + 1, off);
-            for (size_t i = 0; i < n; ++i) s[i] = static_cast<T>('a' + i % 26);
-            s[n] = 0;
+            for (size_t i = 0; i < n; ++i) setUnit(s, i, static_cast<T>('a' + i % 26));
+            setUnit(s, n, T(0));
             for (T val : {T('a'), T('z'), T('q'), T(0), T(0x7F)}) {
                 Qor32s pos = -7;
                 ASSERT_EQ(FindC<T>::zApi(s, val, &pos), qorStsOk);

@@ -183,22 +183,22 @@ void sweepSets(const std::vector<NamedSet<T>>& sets)
                     if (sample && off % 5 != 0) continue;
                     const T* set = off % 2 == 1 ? setBelow : setAbove;
                     T* src = placeUnits<T>(srcRegion, side, n, off);
-                    for (size_t i = 0; i < n; ++i) src[i] = fill[(i * 5 + off + i / 7) % fill.size()];
+                    for (size_t i = 0; i < n; ++i) setUnit(src, i, fill[(i * 5 + off + i / 7) % fill.size()]);
                     ASSERT_EQ(disagreement(src, n, set, m, -1, -1), "") << "absent";
                     if (m > 0) {
                         const bool every = off == 0 && m <= 1000;
                         size_t k = 0;
                         for (size_t h : hitPositions(n, every)) {
-                            const T saved = src[h];
-                            src[h] = setCopy[k++ % m];
+                            const T saved = getUnit(src, h);
+                            setUnit(src, h, setCopy[k++ % m]);
                             ASSERT_EQ(disagreement(src, n, set, m, Qor32s(h), Qor32s(h)), "") << "hit at " << h;
                             const size_t h2 = n - 1 - h;
-                            const T saved2 = src[h2];
-                            src[h2] = setCopy[(k * 3) % m];
+                            const T saved2 = getUnit(src, h2);
+                            setUnit(src, h2, setCopy[(k * 3) % m]);
                             const Qor32s lo = Qor32s(std::min(h, h2)), hi = Qor32s(std::max(h, h2));
                             ASSERT_EQ(disagreement(src, n, set, m, lo, hi), "") << "hits at " << h << " and " << h2;
-                            src[h2] = saved2;
-                            src[h] = saved;
+                            setUnit(src, h2, saved2);
+                            setUnit(src, h, saved);
                         }
                     }
                 }

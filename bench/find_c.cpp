@@ -1,0 +1,233 @@
+// bench/find_c.cpp - character search beside its peers: qorsFindC_8u and
+// qorsFindRevC_8u against glibc memchr and memrchr, qorsFindCAny_8u against
+// glibc strpbrk (on a zero-terminated copy) and std::string_view::
+// find_first_of, and the 16-bit forms against std::u16string_view find,
+// rfind and find_first_of. Buffers of 64 B, 4 KiB, 256 KiB and 16 MiB are cut
+// from the English corpus; the sought unit (or one unit of the set) sits at
+// the far end, so every call scans the whole buffer. Each line prints our
+// throughput, the peer's and the ratio ours / peer in speed (above 1: we are
+// faster), from the median of 11 timed runs; results are checked to agree
+// before timing.
+//
+//   build/release/bench/bench_find_c           # everything
+//   build/release/bench/bench_find_c CAny      # only lines whose name contains "CAny"
+#include "bench_common.h"
+#include "qorch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string gFilter;
+
+// Median seconds of one call of f, over 11 runs of enough calls for ~20 ms.
+double medianSeconds(const std::function<void()>& f)
+{
+    using clock = std::chrono::steady_clock;
+    long calls = 1;
+    for (;;) {
+        const auto t0 = clock::now();
+        for (long i = 0; i < calls; ++i) f();
+        const double s = std::chrono::duration<double>(clock::now() - t0).count();
+        if (s > 0.02 || calls > (1L << 26)) break;
+        calls *= 2;
+    }
+    std::vector<double> runs;
+    for (int r = 0; r < 11; ++r) {
+        const auto t0 = clock::now();
+        for (long i = 0; i < calls; ++i) f();
+        runs.push_back(std::chrono::duration<double>(clock::now() - t0).count() / calls);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+void line(const std::string& name, const char* peer, double bytes, const std::function<void()>& ours,
+          const std::function<void()>& theirs)
+{
+    if (!gFilter.empty() && name.find(gFilter) == std::string::npos) return;
+    const double a = medianSeconds(ours), b = medianSeconds(theirs);
+    std::printf("%-30s %-26s %9.0f B  ours %7.2f GB/s  peer %7.2f GB/s  ratio %6.2f\n", name.c_str(), peer, bytes,
+                bytes / a / 1e9, bytes / b / 1e9, b / a);
+    std::fflush(stdout);
+}
+
+void check(bool ok, const std::string& what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "results differ: %s\n", what.c_str());
+        std::exit(3);
+    }
+}
+
+const size_t kSizes[] = {64, 4096, 256 * 1024, 16 * 1024 * 1024};
+
+std::string sizeName(size_t bytes)
+{
+    if (bytes >= 1024 * 1024) return std::to_string(bytes >> 20) + "MiB";
+    if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
+    return std::to_string(bytes) + "B";
+}
+
+// The English text repeated to n bytes.
+std::string text(size_t n)
+{
+    const std::string& t = qorbench::twain();
+    std::string s;
+    while (s.size() < n) s += t.substr(0, std::min(t.size(), n - s.size()));
+    return s;
+}
+
+// Bytes that never occur in the corpus, so a planted one is the only hit.
+std::string absentBytes(size_t count)
+{
+    bool seen[256] = {};
+    for (unsigned char c : qorbench::twain()) seen[c] = true;
+    std::string out;
+    // Printable ones first (what a caller would search for), then the rest.
+    for (int c = 33; c < 127 && out.size() < count; ++c) {
+        if (!seen[c]) out.push_back(static_cast<char>(c));
+    }
+    for (int c = 1; c < 256 && out.size() < count; ++c) {
+        if (!seen[c] && out.find(static_cast<char>(c)) == std::string::npos) out.push_back(static_cast<char>(c));
+    }
+    if (out.size() < count) {
+        std::fprintf(stderr, "the corpus leaves fewer than %zu bytes unused\n", count);
+        std::exit(3);
+    }
+    return out;
+}
+
+std::u16string widen(const std::string& s)
+{
+    std::u16string w(s.size(), u'\0');
+    for (size_t i = 0; i < s.size(); ++i) w[i] = static_cast<unsigned char>(s[i]);
+    return w;
+}
+
+const Qor8u* u8(const std::string& s) { return reinterpret_cast<const Qor8u*>(s.data()); }
+const Qor16u* u16(const std::u16string& s) { return reinterpret_cast<const Qor16u*>(s.data()); }
+
+void benchFindC8()
+{
+    const char sought = absentBytes(1)[0];
+    for (size_t n : kSizes) {
+        std::string fwd = text(n), rev = fwd;
+        fwd[n - 1] = sought;  // the only hit: the last byte
+        rev[0] = sought;      // the only hit: the first byte
+        Qor32s pos = -2;
+        qorsFindC_8u(u8(fwd), static_cast<Qor32s>(n), sought, &pos);
+        check(pos == static_cast<Qor32s>(n - 1) && std::memchr(fwd.data(), sought, n) == fwd.data() + n - 1, "FindC_8u");
+        qorsFindRevC_8u(u8(rev), static_cast<Qor32s>(n), sought, &pos);
+        check(pos == 0 && memrchr(rev.data(), sought, n) == rev.data(), "FindRevC_8u");
+        line("FindC_8u " + sizeName(n), "memchr", double(n),
+             [&] { Qor32s p; qorsFindC_8u(u8(fwd), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
+             [&] { benchmark::DoNotOptimize(std::memchr(fwd.data(), sought, n)); });
+        line("FindRevC_8u " + sizeName(n), "memrchr", double(n),
+             [&] { Qor32s p; qorsFindRevC_8u(u8(rev), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
+             [&] { benchmark::DoNotOptimize(memrchr(rev.data(), sought, n)); });
+    }
+}
+
+void benchFindCAny8()
+{
+    for (size_t setSize : {4u, 16u}) {
+        const std::string set = absentBytes(setSize);
+        const std::string_view setView(set);
+        for (size_t n : kSizes) {
+            std::string s = text(n);
+            s[n - 1] = set[setSize / 2];
+            const std::string z = s;  // std::string keeps a terminator after the last byte
+            const std::string_view view(s);
+            Qor32s pos = -2;
+            qorsFindCAny_8u(u8(s), static_cast<Qor32s>(n), u8(set), static_cast<Qor32s>(setSize), &pos);
+            check(pos == static_cast<Qor32s>(n - 1) && std::strpbrk(z.c_str(), set.c_str()) == z.c_str() + n - 1 &&
+                      view.find_first_of(setView) == n - 1,
+                  "FindCAny_8u");
+            const std::string name = "FindCAny_8u set" + std::to_string(setSize) + " " + sizeName(n);
+            auto ours = [&] {
+                Qor32s p;
+                qorsFindCAny_8u(u8(s), static_cast<Qor32s>(n), u8(set), static_cast<Qor32s>(setSize), &p);
+                benchmark::DoNotOptimize(p);
+            };
+            line(name, "strpbrk", double(n), ours, [&] { benchmark::DoNotOptimize(std::strpbrk(z.c_str(), set.c_str())); });
+            line(name, "string_view::find_first_of", double(n), ours,
+                 [&] { benchmark::DoNotOptimize(view.find_first_of(setView)); });
+        }
+    }
+}
+
+void benchFind16()
+{
+    const char16_t sought = static_cast<unsigned char>(absentBytes(1)[0]);
+    for (size_t bytes : kSizes) {
+        const size_t n = bytes / 2;
+        std::u16string fwd = widen(text(n)), rev = fwd;
+        fwd[n - 1] = sought;
+        rev[0] = sought;
+        const std::u16string_view fv(fwd), rv(rev);
+        Qor32s pos = -2;
+        qorsFindC_16u(u16(fwd), static_cast<Qor32s>(n), sought, &pos);
+        check(pos == static_cast<Qor32s>(n - 1) && fv.find(sought) == n - 1, "FindC_16u");
+        qorsFindRevC_16u(u16(rev), static_cast<Qor32s>(n), sought, &pos);
+        check(pos == 0 && rv.rfind(sought) == 0, "FindRevC_16u");
+        line("FindC_16u " + sizeName(bytes), "u16string_view::find", double(bytes),
+             [&] { Qor32s p; qorsFindC_16u(u16(fwd), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
+             [&] { benchmark::DoNotOptimize(fv.find(sought)); });
+        line("FindRevC_16u " + sizeName(bytes), "u16string_view::rfind", double(bytes),
+             [&] { Qor32s p; qorsFindRevC_16u(u16(rev), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
+             [&] { benchmark::DoNotOptimize(rv.rfind(sought)); });
+    }
+    for (size_t setSize : {4u, 16u}) {
+        const std::u16string set = widen(absentBytes(setSize));
+        const std::u16string_view setView(set);
+        for (size_t bytes : kSizes) {
+            const size_t n = bytes / 2;
+            std::u16string s = widen(text(n)), r = s;
+            s[n - 1] = set[setSize / 2];
+            r[0] = set[setSize / 2];
+            const std::u16string_view view(s), rview(r);
+            Qor32s pos = -2;
+            qorsFindCAny_16u(u16(s), static_cast<Qor32s>(n), u16(set), static_cast<Qor32s>(setSize), &pos);
+            check(pos == static_cast<Qor32s>(n - 1) && view.find_first_of(setView) == n - 1, "FindCAny_16u");
+            qorsFindRevCAny_16u(u16(r), static_cast<Qor32s>(n), u16(set), static_cast<Qor32s>(setSize), &pos);
+            check(pos == 0 && rview.find_last_of(setView) == 0, "FindRevCAny_16u");
+            const std::string tail = " set" + std::to_string(setSize) + " " + sizeName(bytes);
+            line("FindCAny_16u" + tail, "u16string_view::find_first_of", double(bytes),
+                 [&] {
+                     Qor32s p;
+                     qorsFindCAny_16u(u16(s), static_cast<Qor32s>(n), u16(set), static_cast<Qor32s>(setSize), &p);
+                     benchmark::DoNotOptimize(p);
+                 },
+                 [&] { benchmark::DoNotOptimize(view.find_first_of(setView)); });
+            line("FindRevCAny_16u" + tail, "u16string_view::find_last_of", double(bytes),
+                 [&] {
+                     Qor32s p;
+                     qorsFindRevCAny_16u(u16(r), static_cast<Qor32s>(n), u16(set), static_cast<Qor32s>(setSize), &p);
+                     benchmark::DoNotOptimize(p);
+                 },
+                 [&] { benchmark::DoNotOptimize(rview.find_last_of(setView)); });
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1) gFilter = argv[1];
+    benchFindC8();
+    benchFindCAny8();
+    benchFind16();
+    return 0;
+}

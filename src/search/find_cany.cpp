@@ -8,10 +8,11 @@
  * the set:
  *  - one unit: the single-unit search kernel;
  *  - 2 or 3 bytes (16-bit: 2 to 8 units): one broadcast compare per unit;
- *  - more bytes: a 256-bit membership map held as two 16-byte nibble
- *    tables, looked up with byte shuffles (16-bit: the same map over the low
- *    bytes, when every set unit is below 256, joined with a test that the
- *    high byte is 0);
+ *  - more bytes: a 256-bit membership map held as 16-byte nibble tables and
+ *    looked up with byte shuffles: one bucket bit per high nibble when the
+ *    set has at most 8 of them, else one bit per high nibble in two tables
+ *    (16-bit: the two-table map over the low bytes, when every set unit is
+ *    below 256, joined with a test that the high byte is 0);
  *  - other 16-bit sets: an 8 KiB bit map on the stack for sources of 256
  *    units or more, else a compare of each block with every set unit.
  * Blocks go forward (reverse: backward) in 64-byte steps and then single
@@ -23,6 +24,7 @@
 #include "search/simd_bits.h"
 #include "core/internal.h"
 
+#include <cstdint>
 #include <cstring>
 #include <tmmintrin.h>
 
@@ -103,19 +105,37 @@ struct BroadcastBytes {
     static unsigned mask(__m128i h) { return mask8(h); }
 };
 
+// 16 table bytes built in two 64-bit registers: building them byte by byte
+// in memory would chain every update through a store and a reload.
+struct Table16 {
+    uint64_t low = 0, high = 0;  // bytes 0-7, bytes 8-15
+    void orAt(unsigned i, uint64_t byte)
+    {
+        const uint64_t v = byte << (8 * (i & 7)), upper = 0 - static_cast<uint64_t>(i >> 3);
+        low |= v & ~upper;
+        high |= v & upper;
+    }
+    uint64_t at(unsigned i) const
+    {
+        const uint64_t upper = 0 - static_cast<uint64_t>(i >> 3);
+        return (((low & ~upper) | (high & upper)) >> (8 * (i & 7))) & 0xFF;
+    }
+    __m128i vector() const { return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)); }
+};
+
 // A 256-bit membership map: lo[l] has bit h set when the byte h * 16 + l is
 // in the set (h < 8), hi[l] the same for h - 8 (h >= 8).
 struct NibbleBytes {
     __m128i lo, hi, bits, low3, top;
     NibbleBytes(const Qor8u* set, Qor32s setLen)
     {
-        alignas(16) Qor8u tlo[16] = {}, thi[16] = {};
+        Table16 tlo, thi;
         for (Qor32s j = 0; j < setLen; ++j) {
             const Qor8u u = set[j];
-            (u < 0x80 ? tlo : thi)[u & 15] |= static_cast<Qor8u>(1u << ((u >> 4) & 7));
+            (u < 0x80 ? tlo : thi).orAt(u & 15, 1u << ((u >> 4) & 7));
         }
-        lo = loada(tlo);
-        hi = loada(thi);
+        lo = tlo.vector();
+        hi = thi.vector();
         bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
         low3 = _mm_set1_epi8(7);
         top = _mm_set1_epi8(-128);
@@ -131,6 +151,61 @@ struct NibbleBytes {
     }
     static unsigned mask(__m128i h) { return mask8(_mm_cmpeq_epi8(h, _mm_setzero_si128())) ^ 0xFFFFu; }
 };
+
+// The same map when the set's bytes have at most 8 distinct high nibbles:
+// each such nibble owns one bit; lo[l] holds the bits of the nibbles h with
+// h * 16 + l in the set and hi[h] the bit of h, so a byte is in the set
+// exactly when lo[its low nibble] and hi[its high nibble] share a bit. With
+// no set byte of 0x80 or more (Below80), nibble h simply owns bit h, and
+// the low-nibble shuffle takes the byte as it is: the shuffle gives 0, "not
+// in the set", for bytes of 0x80 or more.
+template <bool Below80>
+struct NibbleBuckets {
+    __m128i lo, hi, low4;
+    // nibbles: bit h set for every high nibble h in the set (at most 8).
+    NibbleBuckets(const Qor8u* set, Qor32s setLen, unsigned nibbles)
+    {
+        Table16 tlo;
+        low4 = _mm_set1_epi8(15);
+        if (Below80) {
+            for (Qor32s j = 0; j < setLen; ++j) tlo.orAt(set[j] & 15, 1u << (set[j] >> 4));
+            lo = tlo.vector();
+            hi = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+            return;
+        }
+        Table16 thi;
+        unsigned bucket = 1;
+        for (unsigned h = 0; h < 16; ++h) {
+            if (nibbles & (1u << h)) {
+                thi.orAt(h, bucket);
+                bucket <<= 1;
+            }
+        }
+        for (Qor32s j = 0; j < setLen; ++j) tlo.orAt(set[j] & 15, thi.at(set[j] >> 4));
+        lo = tlo.vector();
+        hi = thi.vector();
+    }
+    __m128i hits(__m128i x) const
+    {
+        const __m128i a = _mm_shuffle_epi8(lo, Below80 ? x : _mm_and_si128(x, low4));
+        const __m128i b = _mm_shuffle_epi8(hi, _mm_and_si128(_mm_srli_epi16(x, 4), low4));
+        return _mm_and_si128(a, b);
+    }
+    static unsigned mask(__m128i h) { return NibbleBytes::mask(h); }
+};
+
+// A byte set of 4 units or more: buckets when its high nibbles allow.
+template <class Scan>
+Qor32s scanWithNibbles(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen, Scan scan)
+{
+    unsigned nibbles = 0;
+    for (Qor32s j = 0; j < setLen; ++j) nibbles |= 1u << (set[j] >> 4);
+    if ((nibbles & 0xFF00u) == 0) return scan(src, len, NibbleBuckets<true>(set, setLen, nibbles));
+    int count = 0;
+    for (unsigned b = nibbles; b != 0; b &= b - 1) ++count;
+    if (count > 8) return scan(src, len, NibbleBytes(set, setLen));
+    return scan(src, len, NibbleBuckets<false>(set, setLen, nibbles));
+}
 
 // ---- Block scans over bytes ------------------------------------------------
 
@@ -204,7 +279,8 @@ Qor32s ownFindCAny_8u_ssse3(const Qor8u* src, Qor32s len, const Qor8u* set, Qor3
     case 1: return ownFindC_8u_sse2(src, len, set[0]);
     case 2: return scanForward(src, len, BroadcastBytes<2>(set));
     case 3: return scanForward(src, len, BroadcastBytes<3>(set));
-    default: return scanForward(src, len, NibbleBytes(set, setLen));
+    default:
+        return scanWithNibbles(src, len, set, setLen, [](const Qor8u* s, Qor32s n, const auto& t) { return scanForward(s, n, t); });
     }
 }
 
@@ -216,7 +292,8 @@ Qor32s ownFindRevCAny_8u_ssse3(const Qor8u* src, Qor32s len, const Qor8u* set, Q
     case 1: return ownFindRevC_8u_sse2(src, len, set[0]);
     case 2: return scanBackward(src, len, BroadcastBytes<2>(set));
     case 3: return scanBackward(src, len, BroadcastBytes<3>(set));
-    default: return scanBackward(src, len, NibbleBytes(set, setLen));
+    default:
+        return scanWithNibbles(src, len, set, setLen, [](const Qor8u* s, Qor32s n, const auto& t) { return scanBackward(s, n, t); });
     }
 }
 

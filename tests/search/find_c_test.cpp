@@ -182,7 +182,7 @@ TEST(FindC, SixteenBitAtOddAddress_SameResultAsEven)
     std::vector<Qor8u> raw(2 * 300 + 16);
     for (size_t n = 0; n <= 300; n += 1) {
         Qor16u* even = reinterpret_cast<Qor16u*>(raw.data() + (16 - (reinterpret_cast<uintptr_t>(raw.data()) & 15)) % 16);
-        std::vector<Qor16u> units(n);
+        std::vector<Qor16u> units(n + 1);  // never empty: memcpy needs a valid address
         for (size_t i = 0; i < n; ++i) units[i] = static_cast<Qor16u>(0x4100 + i % 23);
         Qor8u* oddBytes = reinterpret_cast<Qor8u*>(even) + 1;
         std::memcpy(even, units.data(), 2 * n);

@@ -18,15 +18,21 @@
 
 namespace {
 
+#if defined(_WIN32)
+/* A thread start routine is stdcall on 32-bit Windows, which a lambda
+ * does not convert to. */
+DWORD WINAPI runFunction(LPVOID p)
+{
+    (*static_cast<const std::function<void()>*>(p))();
+    return 0;
+}
+#endif
+
 /* Runs fn on a new thread whose stack holds stackBytes. */
 void onThreadWithStack(size_t stackBytes, const std::function<void()>& fn)
 {
 #if defined(_WIN32)
-    HANDLE h = CreateThread(nullptr, stackBytes,
-                            [](LPVOID p) -> DWORD {
-                                (*static_cast<const std::function<void()>*>(p))();
-                                return 0;
-                            },
+    HANDLE h = CreateThread(nullptr, stackBytes, runFunction,
                             const_cast<std::function<void()>*>(&fn), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     ASSERT_NE(h, nullptr);
     WaitForSingleObject(h, INFINITE);

@@ -19,6 +19,13 @@
 #if defined(_OPENMP)
 #include <omp.h>
 #endif
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace remulti {
 
@@ -55,6 +62,15 @@ QORCH_FUNC(QorStatus) qorsRegExpMultiFind_8u(const Qor8u* src, Qor32s srcLen, Qo
         return qorStsOk;
     }
 #if defined(_OPENMP)
+#if defined(_WIN32)
+    // The OpenMP runtime inside the DLL keeps its worker threads after the
+    // region, waiting in its own code; from the first parallel search on the
+    // DLL stays loaded until the process ends, so that unloading it cannot
+    // take that code away from under them.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&remulti::searchSlots), &self);
+#endif
     Qor32s regionThreads = 1;
     Qor32s chunk = 0;
     Qor32s rest = 0;

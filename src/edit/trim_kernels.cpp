@@ -10,11 +10,12 @@
  *
  * How membership is tested depends on the set, for speed only; every way
  * gives the plain result "the unit equals some unit of the set":
- *  - 1, 2 or up to 4 distinct units (16-bit: also up to 8 and 16): one
- *    broadcast compare per unit, the masks ORed; a set with fewer units
- *    than its tier repeats one of them;
+ *  - sets of 1, 2 or up to 4 units (16-bit: also up to 8 and 16): one
+ *    broadcast compare per set unit, the masks ORed; a set with fewer
+ *    units than its tier repeats its first unit;
  *  - 8-bit sets of 5 units or more: the set as a 256-bit map held in two
- *    16-byte nibble tables, looked up with byte shuffles;
+ *    16-byte nibble tables, looked up with byte shuffles; small sets build
+ *    the tables in registers, larger ones through a byte array;
  *  - 16-bit sets of more than 16 units: each source unit is compared with
  *    the set 8 units per load (the last load ends at the set's last unit),
  *    and once a scan has passed 32 trimmed units a 65,536-bit map of the
@@ -70,11 +71,12 @@ struct UnitMatcher {
     __m128i v[K];
     T units[K];
 
-    // units: at least one; the tier's remaining lanes repeat the first.
-    UnitMatcher(const T* distinct, int count)
+    // count units (1 to K, repeats allowed); the tier's remaining lanes
+    // repeat the first, which changes nothing.
+    UnitMatcher(const T* set, int count)
     {
         for (int k = 0; k < K; ++k) {
-            units[k] = distinct[k < count ? k : 0];
+            units[k] = loadUnit(set + (k < count ? k : 0));
             v[k] = broadcast(units[k]);
         }
     }
@@ -92,6 +94,9 @@ struct UnitMatcher {
     }
 };
 
+// Set size above which the byte map is built through a byte array.
+constexpr Qor32s kFoldAbove = 24;
+
 // Any set of bytes as a 256-bit map: row[r][lo] has bit h set when the byte
 // (r << 7) | (h << 4) | lo is in the set.
 struct ByteMap {
@@ -99,30 +104,41 @@ struct ByteMap {
 
     ByteMap(const Qor8u* set, Qor32s setLen)
     {
-        std::memset(row, 0, sizeof row);
-        for (Qor32s i = 0; i < setLen; ++i) {
-            const Qor8u x = set[i];
-            row[x >> 7][x & 15] |= static_cast<Qor8u>(1u << ((x >> 4) & 7));
+        if (setLen <= kFoldAbove) {
+            // In registers: each member sets its bit in the lane of its low
+            // nibble, in the table of its top bit.
+            const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+            for (Qor32s i = 0; i < setLen; ++i) {
+                const Qor8u x = set[i];
+                const __m128i at = _mm_cmpeq_epi8(lanes, _mm_set1_epi8(static_cast<char>(x & 15)));
+                const __m128i bit = _mm_and_si128(at, _mm_set1_epi8(static_cast<char>(1u << ((x >> 4) & 7))));
+                const __m128i top = _mm_set1_epi8(static_cast<char>(-(x >> 7)));
+                high = _mm_or_si128(high, _mm_and_si128(bit, top));
+                low = _mm_or_si128(low, _mm_andnot_si128(top, bit));
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(row[0]), low);
+            _mm_store_si128(reinterpret_cast<__m128i*>(row[1]), high);
+            return;
         }
+        // Larger sets: mark each member in a byte array first (plain stores,
+        // no read-modify-write chains on the same few bytes), then fold its
+        // 16 rows of 16 into the two bit tables.
+        alignas(16) Qor8u present[256];
+        __m128i zero = _mm_setzero_si128();
+        asm("" : "+x"(zero));  // sixteen plain stores, not a call to memset
+        for (int i = 0; i < 256; i += 16) _mm_store_si128(reinterpret_cast<__m128i*>(present + i), zero);
+        for (Qor32s i = 0; i < setLen; ++i) present[set[i]] = 0xFF;
+        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+        for (int h = 0; h < 8; ++h) {
+            const __m128i bit = _mm_set1_epi8(static_cast<char>(1u << h));
+            low = _mm_or_si128(low, _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(present + 16 * h)), bit));
+            high = _mm_or_si128(high, _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(present + 128 + 16 * h)), bit));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(row[0]), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(row[1]), high);
     }
     bool member(Qor8u x) const { return (row[x >> 7][x & 15] >> ((x >> 4) & 7)) & 1; }
-    // The distinct bytes of the set, at most `room` of them; returns the count.
-    int distinct(Qor8u* out, int room) const
-    {
-        int count = 0;
-        for (int r = 0; r < 2; ++r) {
-            for (int lo = 0; lo < 16; ++lo) {
-                unsigned bits = row[r][lo];
-                while (bits != 0) {
-                    const unsigned h = lowestBit(bits);
-                    bits &= bits - 1;
-                    if (count < room) out[count] = static_cast<Qor8u>((r << 7) | (h << 4) | lo);
-                    ++count;
-                }
-            }
-        }
-        return count;
-    }
 };
 
 struct NibbleMatcher {
@@ -327,19 +343,6 @@ Qor32s skipRevScalar(const T* src, Qor32s n, T c)
     return e;
 }
 
-// The distinct units of a 16-bit set of at most 16 units.
-int distinctUnits(const Qor16u* set, Qor32s setLen, Qor16u* out)
-{
-    int count = 0;
-    for (Qor32s j = 0; j < setLen; ++j) {
-        const Qor16u x = loadUnit(set + j);
-        bool seen = false;
-        for (int k = 0; k < count; ++k) seen |= out[k] == x;
-        if (!seen) out[count++] = x;
-    }
-    return count;
-}
-
 } // namespace
 
 // ---- one unit
@@ -389,16 +392,11 @@ void ownTrimCAny_8u_sse2(const Qor8u* src, Qor32s n, const Qor8u* set, Qor32s se
         *len = n;
         return;
     }
-    const ByteMap map(set, setLen);
-    Qor8u units[4];
-    const int distinct = map.distinct(units, 4);
-    switch (distinct) {
-    case 1: return spanOf(src, count, UnitMatcher<Qor8u, 1>(units, 1), ends, start, len);
-    case 2: return spanOf(src, count, UnitMatcher<Qor8u, 2>(units, 2), ends, start, len);
-    case 3:
-    case 4: return spanOf(src, count, UnitMatcher<Qor8u, 4>(units, distinct), ends, start, len);
-    default: return spanOf(src, count, NibbleMatcher(map), ends, start, len);
-    }
+    const int k = static_cast<int>(setLen);
+    if (setLen == 1) return spanOf(src, count, UnitMatcher<Qor8u, 1>(set, k), ends, start, len);
+    if (setLen == 2) return spanOf(src, count, UnitMatcher<Qor8u, 2>(set, k), ends, start, len);
+    if (setLen <= 4) return spanOf(src, count, UnitMatcher<Qor8u, 4>(set, k), ends, start, len);
+    return spanOf(src, count, NibbleMatcher(ByteMap(set, setLen)), ends, start, len);
 }
 
 void ownTrimCAny_16u_sse2(const Qor16u* src, Qor32s n, const Qor16u* set, Qor32s setLen, OwnTrimEnds ends, Qor32s* start, Qor32s* len)
@@ -414,11 +412,10 @@ void ownTrimCAny_16u_sse2(const Qor16u* src, Qor32s n, const Qor16u* set, Qor32s
         alignas(16) Qor8u mapStorage[8192];
         return spanWide(src, count, wide, mapStorage, ends, start, len);
     }
-    Qor16u units[16];
-    const int distinct = distinctUnits(set, setLen, units);
-    if (distinct == 1) return spanOf(src, count, UnitMatcher<Qor16u, 1>(units, 1), ends, start, len);
-    if (distinct == 2) return spanOf(src, count, UnitMatcher<Qor16u, 2>(units, 2), ends, start, len);
-    if (distinct <= 4) return spanOf(src, count, UnitMatcher<Qor16u, 4>(units, distinct), ends, start, len);
-    if (distinct <= 8) return spanOf(src, count, UnitMatcher<Qor16u, 8>(units, distinct), ends, start, len);
-    return spanOf(src, count, UnitMatcher<Qor16u, 16>(units, distinct), ends, start, len);
+    const int k = static_cast<int>(setLen);
+    if (k == 1) return spanOf(src, count, UnitMatcher<Qor16u, 1>(set, k), ends, start, len);
+    if (k == 2) return spanOf(src, count, UnitMatcher<Qor16u, 2>(set, k), ends, start, len);
+    if (k <= 4) return spanOf(src, count, UnitMatcher<Qor16u, 4>(set, k), ends, start, len);
+    if (k <= 8) return spanOf(src, count, UnitMatcher<Qor16u, 8>(set, k), ends, start, len);
+    return spanOf(src, count, UnitMatcher<Qor16u, 16>(set, k), ends, start, len);
 }

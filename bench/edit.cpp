@@ -1,0 +1,383 @@
+// bench/edit.cpp - the editing functions beside their peers: concatenation
+// of two strings and of a list of 100 against memcpy of the same bytes,
+// qorsReplaceC_8u against std::replace (compiled -O2), qorsTrimCAny_8u
+// against std::string_view::find_first_not_of + find_last_not_of (with and
+// without the copy of the result that our function makes), and
+// qorsSplitC_8u_D2L of the English corpus lines against a memchr splitter.
+// Each line prints our throughput, the peer's and the ratio ours / peer in
+// speed (above 1: we are faster), from the median of 11 timed runs; results
+// are checked to agree before timing.
+//
+//   build/release/bench/bench_edit            # everything
+//   build/release/bench/bench_edit trim       # only lines whose name contains "trim"
+#include "bench_common.h"
+#include "qorch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string gFilter;
+
+// Calls of f that take about 20 ms.
+int callsFor(const std::function<void()>& f)
+{
+    using clock = std::chrono::steady_clock;
+    int calls = 1;
+    for (;;) {
+        const auto t0 = clock::now();
+        for (int i = 0; i < calls; ++i) f();
+        const double s = std::chrono::duration<double>(clock::now() - t0).count();
+        if (s > 0.02 || calls > (1 << 24)) return calls;
+        calls *= 2;
+    }
+}
+
+// Median seconds of one call of each of a and b over 11 rounds; the two are
+// timed alternately within each round, so that a drift in the machine's
+// load touches both alike.
+std::pair<double, double> medianSeconds(const std::function<void()>& a, const std::function<void()>& b)
+{
+    using clock = std::chrono::steady_clock;
+    const int ca = callsFor(a), cb = callsFor(b);
+    std::vector<double> ra, rb;
+    for (int r = 0; r < 11; ++r) {
+        auto t0 = clock::now();
+        for (int i = 0; i < ca; ++i) a();
+        ra.push_back(std::chrono::duration<double>(clock::now() - t0).count() / ca);
+        t0 = clock::now();
+        for (int i = 0; i < cb; ++i) b();
+        rb.push_back(std::chrono::duration<double>(clock::now() - t0).count() / cb);
+    }
+    std::sort(ra.begin(), ra.end());
+    std::sort(rb.begin(), rb.end());
+    return {ra[5], rb[5]};
+}
+
+bool wanted(const std::string& name) { return gFilter.empty() || name.find(gFilter) != std::string::npos; }
+
+void line(const std::string& name, const char* peer, double bytes, const std::function<void()>& ours,
+          const std::function<void()>& theirs)
+{
+    if (!wanted(name)) return;
+    const auto [a, b] = medianSeconds(ours, theirs);
+    std::printf("%-40s %-28s %9.0f B  ours %7.2f GB/s  peer %7.2f GB/s  ratio %6.2f\n", name.c_str(), peer, bytes,
+                bytes / a / 1e9, bytes / b / 1e9, b / a);
+    std::fflush(stdout);
+}
+
+void check(bool ok, const std::string& what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "results differ: %s\n", what.c_str());
+        std::exit(3);
+    }
+}
+
+const Qor8u* bytesOf(const std::string& s) { return reinterpret_cast<const Qor8u*>(s.data()); }
+
+// The English corpus as lines without their line ends.
+const std::vector<std::string>& corpusLines()
+{
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> out;
+        const std::string& t = qorbench::twain();
+        size_t b = 0;
+        while (b < t.size()) {
+            size_t e = t.find('\n', b);
+            if (e == std::string::npos) e = t.size();
+            std::string l = t.substr(b, e - b);
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            out.push_back(l);
+            b = e + 1;
+        }
+        return out;
+    }();
+    return lines;
+}
+
+// ---- concatenation
+
+void benchConcat()
+{
+    const std::string& text = qorbench::twain();
+    for (size_t total : {64u, 1024u, 4096u, 65536u, 1u << 20}) {
+        const size_t na = total / 2, nb = total - na;
+        const Qor8u* a = bytesOf(text);
+        const Qor8u* b = bytesOf(text) + 100000;
+        std::vector<Qor8u> ours(total), peer(total);
+        auto runOurs = [&] {
+            qorsConcat_8u(a, Qor32s(na), b, Qor32s(nb), ours.data());
+            benchmark::DoNotOptimize(ours.data());
+            benchmark::ClobberMemory();
+        };
+        auto runPeer = [&] {
+            std::memcpy(peer.data(), a, na);
+            std::memcpy(peer.data() + na, b, nb);
+            benchmark::DoNotOptimize(peer.data());
+            benchmark::ClobberMemory();
+        };
+        runOurs();
+        runPeer();
+        check(ours == peer, "concat");
+        line("concat2 " + std::to_string(total), "memcpy x2", double(total), runOurs, runPeer);
+    }
+
+    // A list of 100 strings: corpus lines (short), and 100 pieces of 4 KiB.
+    for (size_t pieceLen : {0u, 4096u}) {
+        std::vector<const Qor8u*> ptrs;
+        std::vector<Qor32s> lens;
+        const auto& lines = corpusLines();
+        size_t total = 0;
+        for (size_t i = 0; i < 100; ++i) {
+            if (pieceLen == 0) {
+                ptrs.push_back(bytesOf(lines[1000 + i]));
+                lens.push_back(Qor32s(lines[1000 + i].size()));
+            } else {
+                ptrs.push_back(bytesOf(text) + i * 5003);
+                lens.push_back(Qor32s(pieceLen));
+            }
+            total += size_t(lens.back());
+        }
+        std::vector<Qor8u> ours(total + 100), peer(total + 100);
+        auto runOurs = [&] {
+            qorsConcat_8u_D2L(ptrs.data(), lens.data(), 100, ours.data());
+            benchmark::DoNotOptimize(ours.data());
+            benchmark::ClobberMemory();
+        };
+        auto runPeer = [&] {
+            Qor8u* d = peer.data();
+            for (size_t i = 0; i < 100; ++i) {
+                std::memcpy(d, ptrs[i], size_t(lens[i]));
+                d += lens[i];
+            }
+            benchmark::DoNotOptimize(peer.data());
+            benchmark::ClobberMemory();
+        };
+        runOurs();
+        runPeer();
+        check(ours == peer, "concat list");
+        const std::string what = pieceLen == 0 ? "lines" : "4KiB";
+        line("concat list100 " + what, "memcpy loop", double(total), runOurs, runPeer);
+
+        auto runOursC = [&] {
+            qorsConcatC_8u_D2L(ptrs.data(), lens.data(), 100, '\n', ours.data());
+            benchmark::DoNotOptimize(ours.data());
+            benchmark::ClobberMemory();
+        };
+        auto runPeerC = [&] {
+            Qor8u* d = peer.data();
+            for (size_t i = 0; i < 100; ++i) {
+                if (i > 0) *d++ = '\n';
+                std::memcpy(d, ptrs[i], size_t(lens[i]));
+                d += lens[i];
+            }
+            benchmark::DoNotOptimize(peer.data());
+            benchmark::ClobberMemory();
+        };
+        runOursC();
+        runPeerC();
+        check(ours == peer, "concat list with delimiter");
+        line("concatC list100 " + what, "memcpy loop + delimiter", double(total + 99), runOursC, runPeerC);
+    }
+}
+
+// ---- replacement
+
+__attribute__((optimize("O2"), noinline)) void stdReplace(Qor8u* p, size_t n, Qor8u a, Qor8u b)
+{
+    std::replace(p, p + n, a, b);
+}
+
+void benchReplace()
+{
+    const std::string& text = qorbench::twain();
+    for (size_t n : {4096u, 1u << 20}) {
+        std::vector<Qor8u> ours(bytesOf(text), bytesOf(text) + n), peer = ours;
+        // Each run replaces ' ' by '_' and back, so that every run does the same work.
+        auto runOurs = [&] {
+            qorsReplaceC_8u(ours.data(), ours.data(), Qor32s(n), ' ', '_');
+            qorsReplaceC_8u(ours.data(), ours.data(), Qor32s(n), '_', ' ');
+            benchmark::DoNotOptimize(ours.data());
+            benchmark::ClobberMemory();
+        };
+        auto runPeer = [&] {
+            stdReplace(peer.data(), n, ' ', '_');
+            stdReplace(peer.data(), n, '_', ' ');
+            benchmark::DoNotOptimize(peer.data());
+            benchmark::ClobberMemory();
+        };
+        std::vector<Qor8u> a(n), b(bytesOf(text), bytesOf(text) + n);
+        qorsReplaceC_8u(b.data(), a.data(), Qor32s(n), 'e', '#');
+        stdReplace(b.data(), n, 'e', '#');
+        check(a == b, "replace");
+        line("replaceC " + std::to_string(n) + " in place", "std::replace", 2.0 * double(n), runOurs, runPeer);
+    }
+}
+
+// ---- trimming
+
+std::string trimSet(size_t k)
+{
+    if (k == 1) return " ";
+    if (k == 4) return " \t\r\n";
+    if (k == 16) return " \t\r\n\v\f-_*#=~+|/:";
+    // 200 units: every byte but the letters, the space and , . ' "
+    std::string s;
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && c != ' ' && c != ',' && c != '.' && c != '\'' && c != '"') s += char(c);
+    }
+    s.resize(k);
+    return s;
+}
+
+void benchTrim()
+{
+    const auto& lines = corpusLines();
+    for (size_t k : {1u, 4u, 16u, 200u}) {
+        const std::string set = trimSet(k);
+        std::mt19937 rng{static_cast<unsigned>(k)};
+        // Lines that start and end with a letter, padded on both sides with
+        // 0 to 32 units of the set.
+        std::vector<std::string> inputs;
+        size_t total = 0;
+        for (const auto& l : lines) {
+            const size_t b = l.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+            const size_t e = l.find_last_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+            if (b == std::string::npos) continue;
+            std::string s;
+            for (size_t i = rng() % 33; i > 0; --i) s += set[rng() % k];
+            s += l.substr(b, e - b + 1);
+            for (size_t i = rng() % 33; i > 0; --i) s += set[rng() % k];
+            total += s.size();
+            inputs.push_back(s);
+            if (inputs.size() == 4000) break;
+        }
+        std::vector<Qor8u> dst(256);
+        const Qor8u* pset = bytesOf(set);
+        size_t sumOurs = 0, sumPeer = 0;
+        auto runOurs = [&] {
+            for (const auto& s : inputs) {
+                Qor32s len = 0;
+                qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
+                sumOurs += size_t(len);
+            }
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        };
+        const std::string_view sv(set);
+        auto runPeerCopy = [&] {
+            for (const auto& s : inputs) {
+                const std::string_view v(s);
+                const size_t b = v.find_first_not_of(sv);
+                size_t n = 0;
+                if (b != std::string_view::npos) {
+                    n = v.find_last_not_of(sv) + 1 - b;
+                    std::memcpy(dst.data(), v.data() + b, n);
+                }
+                sumPeer += n;
+            }
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        };
+        auto runPeer = [&] {
+            for (const auto& s : inputs) {
+                const std::string_view v(s);
+                const size_t b = v.find_first_not_of(sv);
+                size_t n = 0;
+                if (b != std::string_view::npos) n = v.find_last_not_of(sv) + 1 - b;
+                sumPeer += n;
+                benchmark::DoNotOptimize(n);
+            }
+        };
+        // Agreement: the same trimmed run for every input.
+        for (const auto& s : inputs) {
+            Qor32s len = 0;
+            qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
+            const std::string_view v(s);
+            const size_t b = v.find_first_not_of(sv);
+            const size_t e = v.find_last_not_of(sv);
+            check(size_t(len) == e + 1 - b && std::memcmp(dst.data(), s.data() + b, size_t(len)) == 0, "trim");
+        }
+        const std::string name = "trimCAny set " + std::to_string(k);
+        line(name, "string_view pair", double(total), runOurs, runPeer);
+        line(name, "string_view pair + memcpy", double(total), runOurs, runPeerCopy);
+        benchmark::DoNotOptimize(sumOurs);
+        benchmark::DoNotOptimize(sumPeer);
+    }
+}
+
+// ---- splitting
+
+void benchSplit()
+{
+    const std::string& text = qorbench::twain();
+    const Qor8u* src = bytesOf(text);
+    const Qor32s n = Qor32s(text.size());
+    const size_t slots = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    constexpr Qor32s kCap = 128;
+    std::vector<Qor8u> arenaOurs(slots * kCap), arenaPeer(slots * kCap);
+    std::vector<Qor8u*> ptrOurs(slots), ptrPeer(slots);
+    for (size_t i = 0; i < slots; ++i) {
+        ptrOurs[i] = arenaOurs.data() + i * kCap;
+        ptrPeer[i] = arenaPeer.data() + i * kCap;
+    }
+    std::vector<Qor32s> lenOurs(slots), lenPeer(slots);
+    Qor32s numOurs = 0;
+    size_t numPeer = 0;
+    auto runOurs = [&] {
+        std::fill(lenOurs.begin(), lenOurs.end(), kCap);
+        numOurs = Qor32s(slots);
+        qorsSplitC_8u_D2L(src, n, '\n', ptrOurs.data(), lenOurs.data(), &numOurs);
+        benchmark::DoNotOptimize(arenaOurs.data());
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        std::fill(lenPeer.begin(), lenPeer.end(), kCap);
+        const Qor8u* cur = src;
+        size_t remaining = size_t(n), i = 0;
+        while (remaining > 0 && i < slots) {
+            const void* hit = std::memchr(cur, '\n', remaining);
+            const size_t p = hit ? size_t(static_cast<const Qor8u*>(hit) - cur) : remaining;
+            const size_t c = std::min<size_t>(p, size_t(lenPeer[i]));
+            std::memcpy(ptrPeer[i], cur, c);
+            lenPeer[i] = Qor32s(c);
+            ++i;
+            if (!hit) break;
+            cur += p + 1;
+            remaining -= p + 1;
+        }
+        numPeer = i;
+        benchmark::DoNotOptimize(arenaPeer.data());
+        benchmark::ClobberMemory();
+    };
+    runOurs();
+    runPeer();
+    check(size_t(numOurs) == numPeer && lenOurs == lenPeer, "split lengths");
+    for (size_t i = 0; i < numPeer; ++i) check(std::memcmp(ptrOurs[i], ptrPeer[i], size_t(lenPeer[i])) == 0, "split tokens");
+    line("splitC corpus lines", "memchr splitter", double(n), runOurs, runPeer);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1) gFilter = argv[1];
+    benchConcat();
+    benchReplace();
+    benchTrim();
+    benchSplit();
+    return 0;
+}

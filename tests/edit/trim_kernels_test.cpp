@@ -57,7 +57,7 @@ constexpr TrimEnds kRefEnds[] = {TrimEnds::Both, TrimEnds::Start, TrimEnds::End}
 std::vector<size_t> tierSizes()
 {
     // The boundaries of every membership tier of both widths.
-    return {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 16, 17, 50, 51, 131, 132, 135, 136, 200, 300};
+    return {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 16, 17, 24, 25, 50, 51, 131, 132, 135, 136, 200, 300};
 }
 
 TYPED_TEST(TrimKernelTest, CAny_SweepLengthsOffsetsAndTiers_MatchesScalarAndReference)

@@ -19,18 +19,6 @@ namespace {
 
 using ownfind::loadUnit;
 
-template <typename T>
-Qor32s findScalar(const T* src, Qor32s n, const T* pattern, Qor32s m)
-{
-    if (m < 1 || m > n) return -1; /* an empty pattern is never found */
-    const T first = loadUnit(pattern);
-    const size_t restBytes = static_cast<size_t>(m - 1) * sizeof(T);
-    for (Qor32s p = 0; p <= n - m; ++p) {
-        if (loadUnit(src + p) == first && std::memcmp(src + p + 1, pattern + 1, restBytes) == 0) return p;
-    }
-    return -1;
-}
-
 template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
 QorStatus checkedFind(const T* src, Qor32s srcLen, const T* pattern, Qor32s patternLen, Qor32s* pIndex)
 {
@@ -60,22 +48,22 @@ Qor32s countZ(const Qor16u* s)
 
 Qor32s ownFind_8u_scalar(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
 {
-    return findScalar(src, srcLen, pattern, patternLen);
+    return ownfind::scalarForward(src, srcLen, pattern, patternLen);
 }
 
 Qor32s ownFind_16u_scalar(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen)
 {
-    return findScalar(src, srcLen, pattern, patternLen);
+    return ownfind::scalarForward(src, srcLen, pattern, patternLen);
 }
 
 Qor32s ownFindShort_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
 {
-    return ownfind::scan<Qor8u, 1, false>(src, srcLen, pattern, patternLen, ownFind_8u_scalar);
+    return ownfind::scan<Qor8u, 1, false>(src, srcLen, pattern, patternLen);
 }
 
 Qor32s ownFindLong_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
 {
-    return ownfind::scan<Qor8u, 4, false>(src, srcLen, pattern, patternLen, ownFind_8u_scalar);
+    return ownfind::scan<Qor8u, 4, false>(src, srcLen, pattern, patternLen);
 }
 
 Qor32s ownFind_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen)
@@ -86,7 +74,7 @@ Qor32s ownFind_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qo
 
 Qor32s ownFind_16u_sse2(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen)
 {
-    return ownfind::scan<Qor16u, 4, false>(src, srcLen, pattern, patternLen, ownFind_16u_scalar);
+    return ownfind::scan<Qor16u, 4, false>(src, srcLen, pattern, patternLen);
 }
 
 QORCH_FUNC(QorStatus) qorsFind_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen, Qor32s* pIndex)

@@ -88,6 +88,58 @@ inline bool equalBytes(const Qor8u* a, const Qor8u* b, size_t len)
     return true;
 }
 
+/* The scalar twins' comparison: 8 bytes at a time through plain integer
+ * loads, then 4, then single bytes; nothing outside [a, a + len) and
+ * [b, b + len) is read. */
+inline bool equalBytesScalar(const Qor8u* a, const Qor8u* b, size_t len)
+{
+    for (; len >= 8; a += 8, b += 8, len -= 8) {
+        Qor32u x[2], y[2];
+        std::memcpy(x, a, 8);
+        std::memcpy(y, b, 8);
+        if (((x[0] ^ y[0]) | (x[1] ^ y[1])) != 0) return false;
+    }
+    if (len >= 4) {
+        Qor32u x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y) return false;
+        a += 4;
+        b += 4;
+        len -= 4;
+    }
+    for (; len > 0; ++a, ++b, --len) {
+        if (*a != *b) return false;
+    }
+    return true;
+}
+
+/* The scalar twins: each candidate in turn, from 0 up (forward) or from
+ * n - m down (reverse); its first unit, then the rest. */
+template <typename T>
+Qor32s scalarForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
+{
+    if (m < 1 || m > n) return -1; /* an empty pattern is never found */
+    const T first = loadUnit(pattern);
+    const size_t restBytes = static_cast<size_t>(m - 1) * sizeof(T);
+    for (Qor32s p = 0; p <= n - m; ++p) {
+        if (loadUnit(src + p) == first && equalBytesScalar(bytes(src + p + 1), bytes(pattern + 1), restBytes)) return p;
+    }
+    return -1;
+}
+
+template <typename T>
+Qor32s scalarReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
+{
+    if (m < 1 || m > n) return -1;
+    const T first = loadUnit(pattern);
+    const size_t restBytes = static_cast<size_t>(m - 1) * sizeof(T);
+    for (Qor32s p = n - m; p >= 0; --p) {
+        if (loadUnit(src + p) == first && equalBytesScalar(bytes(src + p + 1), bytes(pattern + 1), restBytes)) return p;
+    }
+    return -1;
+}
+
 template <typename T>
 struct Lanes;
 
@@ -251,12 +303,11 @@ private:
 /* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks,
  * then single blocks, then the last block again (see the file comment). */
 template <typename T, int kProbes, bool kRare, int kUnroll>
-Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m,
-                   Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
+Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
     const Qor32s candidates = n - m + 1;
-    if (candidates < kUnits) return scalar(src, n, pattern, m);
+    if (candidates < kUnits) return scalarForward(src, n, pattern, m);
     const Probes<T, kProbes, kRare> probes(pattern, m);
     Qor32s p = 0;
     if (kUnroll > 1) {
@@ -295,12 +346,11 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m,
 /* Largest matching candidate in [0, n - m], or -1: blocks from the top
  * down, the lowest block again starting at candidate 0. */
 template <typename T, int kProbes, bool kRare, int kUnroll>
-Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m,
-                   Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
+Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
-    if (top < kUnits) return scalar(src, n, pattern, m);
+    if (top < kUnits) return scalarReverse(src, n, pattern, m);
     const Probes<T, kProbes, kRare> probes(pattern, m);
     if (kUnroll > 1) {
         while (top >= kUnroll * kUnits) {
@@ -343,20 +393,19 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m,
  * whole; longer patterns get the first, last and middle unit as probes on
  * short sources, and their two rarest units on long ones. */
 template <typename T, int kUnroll, bool kReverse>
-Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m,
-            Qor32s (*scalar)(const T*, Qor32s, const T*, Qor32s))
+Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     if (m < 1 || m > n) return -1; /* an empty pattern is never found */
     if (kReverse) {
-        if (m == 1) return scanReverse<T, 1, false, kUnroll>(src, n, pattern, m, scalar);
-        if (m == 2) return scanReverse<T, 2, false, kUnroll>(src, n, pattern, m, scalar);
-        if (n >= kRareProbesFrom) return scanReverse<T, 2, true, kUnroll>(src, n, pattern, m, scalar);
-        return scanReverse<T, 3, false, kUnroll>(src, n, pattern, m, scalar);
+        if (m == 1) return scanReverse<T, 1, false, kUnroll>(src, n, pattern, m);
+        if (m == 2) return scanReverse<T, 2, false, kUnroll>(src, n, pattern, m);
+        if (n >= kRareProbesFrom) return scanReverse<T, 2, true, kUnroll>(src, n, pattern, m);
+        return scanReverse<T, 3, false, kUnroll>(src, n, pattern, m);
     }
-    if (m == 1) return scanForward<T, 1, false, kUnroll>(src, n, pattern, m, scalar);
-    if (m == 2) return scanForward<T, 2, false, kUnroll>(src, n, pattern, m, scalar);
-    if (n >= kRareProbesFrom) return scanForward<T, 2, true, kUnroll>(src, n, pattern, m, scalar);
-    return scanForward<T, 3, false, kUnroll>(src, n, pattern, m, scalar);
+    if (m == 1) return scanForward<T, 1, false, kUnroll>(src, n, pattern, m);
+    if (m == 2) return scanForward<T, 2, false, kUnroll>(src, n, pattern, m);
+    if (n >= kRareProbesFrom) return scanForward<T, 2, true, kUnroll>(src, n, pattern, m);
+    return scanForward<T, 3, false, kUnroll>(src, n, pattern, m);
 }
 
 } // namespace ownfind

@@ -18,8 +18,8 @@
  * which lies inside the source. When the candidates left over at the end of
  * a scan do not fill a block, the last block is taken again so that it ends
  * at the last candidate (or, for the reverse scan, starts at candidate 0),
- * with the candidates already tested masked off. Only when there are fewer
- * candidates than a block holds does the scalar twin do the work.
+ * with the candidates already tested masked off. When there are fewer
+ * candidates than a block holds, each is compared on its own.
  */
 #ifndef QORCH_SEARCH_FIND_BLOCKS_H
 #define QORCH_SEARCH_FIND_BLOCKS_H
@@ -300,6 +300,25 @@ private:
     __m128i unit_[3];
 };
 
+/* Fewer candidates than a block holds (a pattern nearly as long as the
+ * source): each candidate's first and last unit, then the whole of it with
+ * equalBytes; lowest first, or highest first for kReverse. */
+template <typename T, bool kReverse>
+Qor32s fewCandidates(const T* src, Qor32s n, const T* pattern, Qor32s m)
+{
+    const T first = loadUnit(pattern), last = loadUnit(pattern + m - 1);
+    const Qor32s count = n - m + 1;
+    const size_t patternBytes = static_cast<size_t>(m) * sizeof(T);
+    for (Qor32s i = 0; i < count; ++i) {
+        const Qor32s p = kReverse ? count - 1 - i : i;
+        if (loadUnit(src + p) == first && loadUnit(src + p + m - 1) == last &&
+            equalBytes(bytes(src + p), bytes(pattern), patternBytes)) {
+            return p;
+        }
+    }
+    return -1;
+}
+
 /* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks,
  * then single blocks, then the last block again (see the file comment). */
 template <typename T, int kProbes, bool kRare, int kUnroll>
@@ -307,7 +326,7 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
     const Qor32s candidates = n - m + 1;
-    if (candidates < kUnits) return scalarForward(src, n, pattern, m);
+    if (candidates < kUnits) return fewCandidates<T, false>(src, n, pattern, m);
     const Probes<T, kProbes, kRare> probes(pattern, m);
     Qor32s p = 0;
     if (kUnroll > 1) {
@@ -350,7 +369,7 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
-    if (top < kUnits) return scalarReverse(src, n, pattern, m);
+    if (top < kUnits) return fewCandidates<T, true>(src, n, pattern, m);
     const Probes<T, kProbes, kRare> probes(pattern, m);
     if (kUnroll > 1) {
         while (top >= kUnroll * kUnits) {

@@ -195,17 +195,28 @@ inline __m128i set8(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
 inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
 
 /* The value of the sequence that would start at each of 8 positions, from
- * A = byte p | byte p+1 << 8 and B = byte p+2, for ASCII, two- and
- * three-byte leads (other lanes give values that are never kept). */
+ * A = byte p | byte p+1 << 8 and B = byte p+2, for ASCII and, as the block
+ * holds them, two- and three-byte leads (other lanes give values that are
+ * never kept). */
+template <bool Two, bool Three>
 inline __m128i laneValues(__m128i a, __m128i b)
 {
     const __m128i second = _mm_and_si128(_mm_srli_epi16(a, 8), set16(0x3F));
-    const __m128i v2 = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, set16(0x1F)), 6), second);
-    const __m128i v3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a, 12), _mm_slli_epi16(second, 6)),
-                                    _mm_and_si128(b, set16(0x3F)));
+    __m128i multi;
+    if (Two) {
+        multi = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, set16(0x1F)), 6), second);
+    }
+    if (Three) {
+        const __m128i v3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a, 12), _mm_slli_epi16(second, 6)),
+                                        _mm_and_si128(b, set16(0x3F)));
+        if (Two) {
+            const __m128i three = _mm_cmpeq_epi16(_mm_and_si128(a, set16(0xF0)), set16(0xE0));
+            multi = _mm_or_si128(_mm_and_si128(three, v3), _mm_andnot_si128(three, multi));
+        } else {
+            multi = v3;
+        }
+    }
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, set16(0x80)), _mm_setzero_si128());
-    const __m128i three = _mm_cmpeq_epi16(_mm_and_si128(a, set16(0xF0)), set16(0xE0));
-    const __m128i multi = _mm_or_si128(_mm_and_si128(three, v3), _mm_andnot_si128(three, v2));
     return _mm_or_si128(_mm_and_si128(ascii, _mm_and_si128(a, set16(0x7F))), _mm_andnot_si128(ascii, multi));
 }
 
@@ -239,8 +250,18 @@ inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
     const Qor32s used = cut == 0 ? 16 : (cut & 0x4000u) ? 14 : 15;
     const unsigned starts = ~cont & ~cut & 0xFFFFu;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = laneValues(_mm_unpacklo_epi8(x, x1), _mm_unpacklo_epi8(x2, zero));
-    const __m128i hi = laneValues(_mm_unpackhi_epi8(x, x1), _mm_unpackhi_epi8(x2, zero));
+    const __m128i a0 = _mm_unpacklo_epi8(x, x1), a1 = _mm_unpackhi_epi8(x, x1);
+    __m128i lo, hi;
+    if (lead3 == 0) {
+        lo = laneValues<true, false>(a0, zero);
+        hi = laneValues<true, false>(a1, zero);
+    } else if (lead2 == 0) {
+        lo = laneValues<false, true>(a0, _mm_unpacklo_epi8(x2, zero));
+        hi = laneValues<false, true>(a1, _mm_unpackhi_epi8(x2, zero));
+    } else {
+        lo = laneValues<true, true>(a0, _mm_unpacklo_epi8(x2, zero));
+        hi = laneValues<true, true>(a1, _mm_unpackhi_epi8(x2, zero));
+    }
     const unsigned sLo = starts & 0xFF, sHi = starts >> 8;
     storeUnits<BigEndian>(dst + o, _mm_shuffle_epi8(lo, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[sLo]))));
     o += kPack.count[sLo];

@@ -60,6 +60,11 @@ size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
         const __m128i e = Unit == 1 ? _mm_and_si128(_mm_cmpeq_epi8(x0, y0), _mm_cmpeq_epi8(x1, y1))
                                     : _mm_and_si128(_mm_cmpeq_epi16(x0, y0), _mm_cmpeq_epi16(x1, y1));
         if (_mm_movemask_epi8(e) == 0xFFFF) continue;
+        // some raw difference: compare both blocks folded at once
+        const __m128i f = Unit == 1 ? _mm_and_si128(_mm_cmpeq_epi8(fold8(x0), fold8(y0)), _mm_cmpeq_epi8(fold8(x1), fold8(y1)))
+                                    : _mm_and_si128(_mm_cmpeq_epi16(fold16(x0), fold16(y0)),
+                                                    _mm_cmpeq_epi16(fold16(x1), fold16(y1)));
+        if (_mm_movemask_epi8(f) == 0xFFFF) continue;
         unsigned m = blockDiff<Unit>(x0, y0);
         if (m != 0) return i + lowBit(m);
         m = blockDiff<Unit>(x1, y1);

@@ -127,11 +127,13 @@ struct Table16 {
 // in the set (h < 8), hi[l] the same for h - 8 (h >= 8).
 struct NibbleBytes {
     __m128i lo, hi, bits, low3, top;
-    NibbleBytes(const Qor8u* set, Qor32s setLen)
+    // Over a byte set, or over a 16-bit set whose units are all below 256.
+    template <typename T>
+    NibbleBytes(const T* set, Qor32s setLen)
     {
         Table16 tlo, thi;
         for (Qor32s j = 0; j < setLen; ++j) {
-            const Qor8u u = set[j];
+            const Qor8u u = static_cast<Qor8u>(unitAt(set, j));
             (u < 0x80 ? tlo : thi).orAt(u & 15, 1u << ((u >> 4) & 7));
         }
         lo = tlo.vector();
@@ -327,7 +329,7 @@ struct BroadcastUnits {
 struct NibbleLowUnits {
     NibbleBytes bytes;
     __m128i lowByte;
-    NibbleLowUnits(const Qor8u* lowBytes, Qor32s count) : bytes(lowBytes, count), lowByte(_mm_set1_epi16(0xFF)) {}
+    NibbleLowUnits(const Qor16u* set, Qor32s setLen) : bytes(set, setLen), lowByte(_mm_set1_epi16(0xFF)) {}
     unsigned block(const Qor16u* p) const
     {
         const __m128i a = loadu(p), b = loadu(p + 8);
@@ -404,20 +406,12 @@ struct UnitMap {
 
 constexpr Qor32s kUnitMapFromLength = 256;
 
-// The set's low bytes when every unit is below 256; false otherwise.
-bool lowBytesOnly(const Qor16u* set, Qor32s setLen, Qor8u (&bytes)[256], Qor32s& count)
+// True when every unit of the set is below 256.
+bool lowBytesOnly(const Qor16u* set, Qor32s setLen)
 {
-    bool seen[256] = {};
-    count = 0;
-    for (Qor32s j = 0; j < setLen; ++j) {
-        const Qor16u u = unitAt(set, j);
-        if (u > 0xFF) return false;
-        if (!seen[u]) {
-            seen[u] = true;
-            bytes[count++] = static_cast<Qor8u>(u);
-        }
-    }
-    return true;
+    Qor16u all = 0;
+    for (Qor32s j = 0; j < setLen; ++j) all |= unitAt(set, j);
+    return all <= 0xFF;
 }
 
 template <bool Forward>
@@ -433,10 +427,8 @@ Qor32s findAny16(const Qor16u* src, Qor32s len, const Qor16u* set, Qor32s setLen
         const BroadcastUnits t(set, setLen);
         return Forward ? scanUnitsForward(src, len, t) : scanUnitsBackward(src, len, t);
     }
-    Qor8u bytes[256];
-    Qor32s count;
-    if (len >= 16 && lowBytesOnly(set, setLen, bytes, count)) {
-        const NibbleLowUnits t(bytes, count);
+    if (len >= 16 && lowBytesOnly(set, setLen)) {
+        const NibbleLowUnits t(set, setLen);
         return Forward ? scanUnitsForward(src, len, t) : scanUnitsBackward(src, len, t);
     }
     if (len >= kUnitMapFromLength) {

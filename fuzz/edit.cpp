@@ -144,7 +144,7 @@ void runTrim(const std::vector<typename A::T>& src, const std::vector<typename A
         {0, e},                               // end only
     };
     const OwnTrimEnds ends[3] = {ownTrimBoth, ownTrimStart, ownTrimEnd};
-    QorStatus (*fns[3])(const T*, Qor32s, const T*, Qor32s, T*, Qor32s*) = {A::both, A::start, A::end};
+    QorStatus(QOR_STDCALL * fns[3])(const T*, Qor32s, const T*, Qor32s, T*, Qor32s*) = {A::both, A::start, A::end};
     for (int k = 0; k < 3; ++k) {
         Block d(nullptr, n * sizeof(T), shift);
         Qor32s len = -1;

@@ -19,7 +19,7 @@ class TrimTest : public ::testing::Test {};
 TYPED_TEST_SUITE(TrimTest, Widths);
 
 template <typename T>
-using SetFn = QorStatus (*)(const T*, Qor32s, const T*, Qor32s, T*, Qor32s*);
+using SetFn = QorStatus(QOR_STDCALL*)(const T*, Qor32s, const T*, Qor32s, T*, Qor32s*);
 
 template <typename T>
 SetFn<T> setFunction(TrimEnds ends)

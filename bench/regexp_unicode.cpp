@@ -8,6 +8,12 @@
  *     are compared and the share that agrees is printed, not required).
  * Prints the median time per code point of each and the ratio ours / peer in
  * speed (above 1: we are faster).
+ *
+ * Then property patterns end to end: every match (option g) of "\p{L}+",
+ * "\p{Han}", "\p{Greek}+", "\pN+", "\p{Lu}", "\p{L&}+", "\p{InCyrillic}+"
+ * and "\X" over the same texts, through qorsRegExpFind_8u beside the PCRE2
+ * interpreter (UTF mode), with both match counts printed: they differ by the
+ * characters that Unicode assigned after 5.1, and PCRE2 has no block names.
  */
 #include "bench_common.h"
 #include "regexp/unicode.h"
@@ -17,6 +23,9 @@
 
 #if defined(QORCH_HAVE_ICU)
 #include <unicode/uchar.h>
+#endif
+#if defined(QORCH_HAVE_PCRE2)
+#include <pcre2.h>
 #endif
 
 #include <cstdio>
@@ -141,10 +150,93 @@ BENCHMARK(BM_Fold_icu);
 BENCHMARK(BM_LetterTest_icu);
 #endif
 
+// ---- property patterns end to end ------------------------------------------
+
+const char* const kPatterns[] = {"\\p{L}+", "\\p{Han}", "\\p{Greek}+", "\\pN+", "\\p{Lu}", "\\p{L&}+",
+                                 "\\p{InCyrillic}+", "\\X"};
+
+const std::string& textBytes()
+{
+    static const std::string text = [] {
+        std::string t;
+        for (const char* f : {"arabic", "chinese", "english", "greek", "hindi", "japanese", "korean", "russian", "thai"})
+            t += qorbench::dataFile(std::string("utf8/wikipedia_mars-") + f + ".utf8.txt");
+        return t;
+    }();
+    return text;
+}
+
+long oursCount(QorsRegExp* re, std::vector<QorsRegExpMatch>& records)
+{
+    const std::string& t = textBytes();
+    Qor32s n = static_cast<Qor32s>(records.size());
+    if (qorsRegExpFind_8u(reinterpret_cast<const Qor8u*>(t.data()), static_cast<Qor32s>(t.size()), re, records.data(), &n) != qorStsOk)
+        return -1;
+    return n;
+}
+
+void BM_Pattern_ours(benchmark::State& state)
+{
+    const char* pattern = kPatterns[state.range(0)];
+    QorsRegExp* re = nullptr;
+    Qor32s errOffset = 0;
+    if (qorsRegExpInitAlloc(pattern, "g", &re, &errOffset) != qorStsOk) {
+        state.SkipWithError("does not compile");
+        return;
+    }
+    qorsRegExpSetMatchLimit(0x7FFFFFFF, re);
+    std::vector<QorsRegExpMatch> records(textBytes().size() + 1);
+    long count = 0;
+    for (auto _ : state)
+        count = oursCount(re, records);
+    state.counters["matches"] = static_cast<double>(count);
+    state.SetLabel(pattern);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(textBytes().size()));
+    qorsRegExpFree(re);
+}
+BENCHMARK(BM_Pattern_ours)->DenseRange(0, static_cast<int>(std::size(kPatterns)) - 1);
+
+#if defined(QORCH_HAVE_PCRE2)
+void BM_Pattern_pcre2(benchmark::State& state)
+{
+    const char* pattern = kPatterns[state.range(0)];
+    int err = 0;
+    PCRE2_SIZE off = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err, &off, nullptr);
+    if (!code) {
+        state.SkipWithError("no such property in PCRE2");
+        return;
+    }
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const std::string& t = textBytes();
+    const auto* s = reinterpret_cast<PCRE2_SPTR>(t.data());
+    long count = 0;
+    for (auto _ : state) {
+        count = 0;
+        PCRE2_SIZE start = 0;
+        while (start <= t.size()) {
+            if (pcre2_match(code, s, t.size(), start, PCRE2_NO_UTF_CHECK, md, nullptr) < 0)
+                break;
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+            ++count;
+            start = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+        }
+    }
+    state.counters["matches"] = static_cast<double>(count);
+    state.SetLabel(pattern);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(t.size()));
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+}
+BENCHMARK(BM_Pattern_pcre2)->DenseRange(0, static_cast<int>(std::size(kPatterns)) - 1);
+#endif
+
 // Records the time per item of every run, for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nsPerItem;
+    std::map<std::string, double> patternMs;
+    std::map<std::string, long> patternMatches;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -153,6 +245,12 @@ public:
                 continue;
             const double items = static_cast<double>(r.iterations) * static_cast<double>(codePoints().size());
             nsPerItem[r.run_name.function_name] = r.GetAdjustedRealTime() * 1.0 * r.iterations / items;
+            if (r.run_name.function_name.rfind("BM_Pattern_", 0) == 0) {
+                const auto m = r.counters.find("matches");
+                patternMs[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime() / 1e6;
+                patternMatches[r.run_name.function_name + "/" + r.run_name.args] =
+                    m == r.counters.end() ? -1 : static_cast<long>(m->second.value);
+            }
         }
     }
 };
@@ -202,6 +300,25 @@ int main(int argc, char** argv)
         const double ours = get("ours"), scan = get("scan"), icu = get("icu");
         std::printf("%-12s %12.2f %12.2f %10.1f %12.2f %10.2f\n", what, ours, scan, ours > 0 && scan > 0 ? scan / ours : 0.0,
                     icu, ours > 0 && icu > 0 ? icu / ours : 0.0);
+    }
+    std::printf("\n%-18s %10s %10s %12s %10s %8s\n", "pattern", "ours ms", "matches", "PCRE2 ms", "matches", "ratio");
+    for (size_t i = 0; i < std::size(kPatterns); ++i) {
+        auto key = [i](const char* who) {
+            char name[64];
+            std::snprintf(name, sizeof name, "BM_Pattern_%s/%zu", who, i);
+            return std::string(name);
+        };
+        auto ms = [&](const char* who) {
+            auto it = reporter.patternMs.find(key(who));
+            return it == reporter.patternMs.end() ? 0.0 : it->second;
+        };
+        auto count = [&](const char* who) {
+            auto it = reporter.patternMatches.find(key(who));
+            return it == reporter.patternMatches.end() ? -1L : it->second;
+        };
+        const double ours = ms("ours"), pcre = ms("pcre2");
+        std::printf("%-18s %10.2f %10ld %12.2f %10ld %8.2f\n", kPatterns[i], ours, count("ours"), pcre, count("pcre2"),
+                    ours > 0 && pcre > 0 ? pcre / ours : 0.0);
     }
     benchmark::Shutdown();
     return 0;

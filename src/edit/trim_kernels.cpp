@@ -105,20 +105,20 @@ struct ByteMap {
     ByteMap(const Qor8u* set, Qor32s setLen)
     {
         if (setLen <= kFoldAbove) {
-            // In registers: each member sets its bit in the lane of its low
-            // nibble, in the table of its top bit.
-            const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+            // One 16-bit word per low nibble, bit (x >> 4) for member x;
+            // its low bytes form the table of bytes below 0x80, its high
+            // bytes the other.
+            alignas(16) Qor16u words[16] = {};
             for (Qor32s i = 0; i < setLen; ++i) {
-                const Qor8u x = set[i];
-                const __m128i at = _mm_cmpeq_epi8(lanes, _mm_set1_epi8(static_cast<char>(x & 15)));
-                const __m128i bit = _mm_and_si128(at, _mm_set1_epi8(static_cast<char>(1u << ((x >> 4) & 7))));
-                const __m128i top = _mm_set1_epi8(static_cast<char>(-(x >> 7)));
-                high = _mm_or_si128(high, _mm_and_si128(bit, top));
-                low = _mm_or_si128(low, _mm_andnot_si128(top, bit));
+                const unsigned x = set[i];
+                words[x & 15] = static_cast<Qor16u>(words[x & 15] | (1u << (x >> 4)));
             }
-            _mm_store_si128(reinterpret_cast<__m128i*>(row[0]), low);
-            _mm_store_si128(reinterpret_cast<__m128i*>(row[1]), high);
+            const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+            const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(words + 8));
+            const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+            _mm_store_si128(reinterpret_cast<__m128i*>(row[0]),
+                            _mm_packus_epi16(_mm_and_si128(a, lowBytes), _mm_and_si128(b, lowBytes)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(row[1]), _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
             return;
         }
         // Larger sets: mark each member in a byte array first (plain stores,

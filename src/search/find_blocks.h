@@ -415,6 +415,7 @@ template <typename T, int kUnroll, bool kReverse>
 Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     if (m < 1 || m > n) return -1; /* an empty pattern is never found */
+    if (n - m + 1 < Lanes<T>::kUnits) return fewCandidates<T, kReverse>(src, n, pattern, m);
     if (kReverse) {
         if (m == 1) return scanReverse<T, 1, false, kUnroll>(src, n, pattern, m);
         if (m == 2) return scanReverse<T, 2, false, kUnroll>(src, n, pattern, m);

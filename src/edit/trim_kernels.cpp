@@ -14,8 +14,9 @@
  *    broadcast compare per set unit, the masks ORed; a set with fewer
  *    units than its tier repeats its first unit;
  *  - 8-bit sets of 5 units or more: the set as a 256-bit map held in two
- *    16-byte nibble tables, looked up with byte shuffles; small sets build
- *    the tables in registers, larger ones through a byte array;
+ *    16-byte nibble tables, looked up with byte shuffles; sets of up to 24
+ *    fold into the tables through one 16-bit word per low nibble, larger
+ *    ones through a byte array of the 256 values;
  *  - 16-bit sets of more than 16 units: each source unit is compared with
  *    the set 8 units per load (the last load ends at the set's last unit),
  *    and once a scan has passed 32 trimmed units a 65,536-bit map of the

@@ -7,7 +7,9 @@
  * the next 16-byte boundary with aligned 128, 64 and 16-byte blocks; the
  * 16-bit kernel does the same with 8-unit and 32-unit blocks (unaligned
  * throughout when the source sits at an odd address). A remainder shorter
- * than a block goes to the scalar twin. Every load lies inside the source.
+ * than a block is covered by one last block ending at the source's end,
+ * which overlaps units already tested (none of them a hit). Sources shorter
+ * than one block go to the scalar twin. Every load lies inside the source.
  */
 #include "search/find_c.h"
 #include "search/simd_bits.h"
@@ -33,18 +35,6 @@ Qor32s ownFindC_16u_scalar(const Qor16u* src, Qor32s len, Qor16u val)
     }
     return -1;
 }
-
-namespace {
-
-// The scalar twin over [p, end), as a position from src.
-template <typename T, Qor32s (*Scalar)(const T*, Qor32s, T)>
-inline Qor32s scalarRest(const T* src, const T* p, const T* end, T val)
-{
-    const Qor32s r = Scalar(p, static_cast<Qor32s>(end - p), val);
-    return r < 0 ? -1 : static_cast<Qor32s>(p - src) + r;
-}
-
-} // namespace
 
 Qor32s ownFindC_8u_sse2(const Qor8u* src, Qor32s len, Qor8u val)
 {
@@ -86,7 +76,11 @@ Qor32s ownFindC_8u_sse2(const Qor8u* src, Qor32s len, Qor8u val)
         if (const unsigned m = mask8(_mm_cmpeq_epi8(loada(p), v))) return static_cast<Qor32s>(p - src) + lowestBit(m);
         p += 16;
     }
-    return scalarRest<Qor8u, ownFindC_8u_scalar>(src, p, end, val);
+    if (p == end) return -1;
+    // Fewer than 16 bytes left: the block of the last 16 source bytes. The
+    // bytes in it below p hold no hit, so its lowest hit is at p or above.
+    if (const unsigned m = mask8(_mm_cmpeq_epi8(loadu(end - 16), v))) return static_cast<Qor32s>(end - 16 - src) + lowestBit(m);
+    return -1;
 }
 
 namespace {
@@ -100,7 +94,7 @@ inline __m128i load16u(const Qor16u* p)
 // 32-unit and then 8-unit blocks from p (aligned to 16 bytes when Aligned),
 // each wholly below end; the rest by the scalar twin.
 template <bool Aligned>
-Qor32s findC16Blocks(const Qor16u* src, const Qor16u* p, const Qor16u* end, __m128i v, Qor16u val)
+Qor32s findC16Blocks(const Qor16u* src, const Qor16u* p, const Qor16u* end, __m128i v)
 {
     while (end - p >= 32) {
         const __m128i a = _mm_cmpeq_epi16(load16u<Aligned>(p), v);
@@ -121,7 +115,11 @@ Qor32s findC16Blocks(const Qor16u* src, const Qor16u* p, const Qor16u* end, __m1
             return static_cast<Qor32s>(p - src) + lowestBit(m) / 2;
         p += 8;
     }
-    return scalarRest<Qor16u, ownFindC_16u_scalar>(src, p, end, val);
+    if (p == end) return -1;
+    // Fewer than 8 units left: the block of the last 8 source units (the
+    // source has at least 8); those in it below p hold no hit.
+    if (const unsigned m = mask8(_mm_cmpeq_epi16(loadu(end - 8), v))) return static_cast<Qor32s>(end - 8 - src) + lowestBit(m) / 2;
+    return -1;
 }
 
 } // namespace
@@ -136,12 +134,12 @@ Qor32s ownFindC_16u_sse2(const Qor16u* src, Qor32s len, Qor16u val)
     if (addr(src) & 1) {
         // Units at odd addresses never reach a 16-byte boundary: unaligned
         // blocks straight after the first one.
-        return findC16Blocks<false>(src, src + 8, end, v, val);
+        return findC16Blocks<false>(src, src + 8, end, v);
     }
     // An even address: the next boundary is a whole number of units away
     // and at most 8 units on, inside the first block.
     const Qor16u* p = nextBoundary(src);
-    return findC16Blocks<true>(src, p, end, v, val);
+    return findC16Blocks<true>(src, p, end, v);
 }
 
 // ---- Exported entry points ----------------------------------------------

@@ -7,8 +7,9 @@
  * unit (8-bit: only when the end is not 16-byte aligned), then aligned
  * blocks downward from the boundary below the end (128, 64 and 16 bytes;
  * 16-bit: 32-unit and 8-unit, unaligned at odd addresses), tested from the
- * highest address down; the units below the last whole block go to the
- * scalar twin. Every load lies inside the source.
+ * highest address down; the units below the last whole block are covered by
+ * one block starting at the source's start. Sources shorter than one block
+ * go to the scalar twin. Every load lies inside the source.
  */
 #include "search/find_c.h"
 #include "search/simd_bits.h"
@@ -74,7 +75,11 @@ Qor32s ownFindRevC_8u_sse2(const Qor8u* src, Qor32s len, Qor8u val)
         q -= 16;
         if (const unsigned m = mask8(_mm_cmpeq_epi8(loada(q), v))) return static_cast<Qor32s>(q - src) + highestBit(m);
     }
-    return ownFindRevC_8u_scalar(src, static_cast<Qor32s>(q - src), val);
+    if (q == src) return -1;
+    // Fewer than 16 bytes left: the block of the first 16 source bytes; the
+    // bytes in it from q on hold no hit, so its highest hit is below q.
+    if (const unsigned m = mask8(_mm_cmpeq_epi8(loadu(src), v))) return highestBit(m);
+    return -1;
 }
 
 namespace {
@@ -88,7 +93,7 @@ inline __m128i load16u(const Qor16u* p)
 // 32-unit and then 8-unit blocks ending at q and going down (aligned to 16
 // bytes when Aligned), each wholly at or above src; the rest by the twin.
 template <bool Aligned>
-Qor32s findRevC16Blocks(const Qor16u* src, const Qor16u* q, __m128i v, Qor16u val)
+Qor32s findRevC16Blocks(const Qor16u* src, const Qor16u* q, __m128i v)
 {
     while (q - src >= 32) {
         const __m128i a = _mm_cmpeq_epi16(load16u<Aligned>(q - 32), v);
@@ -109,7 +114,11 @@ Qor32s findRevC16Blocks(const Qor16u* src, const Qor16u* q, __m128i v, Qor16u va
         if (const unsigned m = mask8(_mm_cmpeq_epi16(load16u<Aligned>(q), v)))
             return static_cast<Qor32s>(q - src) + highestBit(m) / 2;
     }
-    return ownFindRevC_16u_scalar(src, static_cast<Qor32s>(q - src), val);
+    if (q == src) return -1;
+    // Fewer than 8 units left: the block of the first 8 source units (the
+    // source has at least 8); those in it from q on hold no hit.
+    if (const unsigned m = mask8(_mm_cmpeq_epi16(loadu(src), v))) return highestBit(m) / 2;
+    return -1;
 }
 
 } // namespace
@@ -122,10 +131,10 @@ Qor32s ownFindRevC_16u_sse2(const Qor16u* src, Qor32s len, Qor16u val)
     // The last 8 units: len >= 8, so all of them are in the source.
     if (const unsigned m = mask8(_mm_cmpeq_epi16(loadu(end - 8), v)))
         return static_cast<Qor32s>(end - 8 - src) + highestBit(m) / 2;
-    if (addr(end) & 1) return findRevC16Blocks<false>(src, end - 8, v, val);
+    if (addr(end) & 1) return findRevC16Blocks<false>(src, end - 8, v);
     // An even end: the boundary below end - 1 unit is a whole number of units
     // down and within the last block.
-    return findRevC16Blocks<true>(src, boundaryBelow(end - 1), v, val);
+    return findRevC16Blocks<true>(src, boundaryBelow(end - 1), v);
 }
 
 // ---- Exported entry points ----------------------------------------------

@@ -309,12 +309,13 @@ void benchCompare()
     }
 }
 
+// The plain loops are functions of their own, called like ours.
 template <typename T>
-Qor32u plainHash(const T* s, Qor32s n) { Qor32u h = 0; for (Qor32s i = 0; i < n; ++i) h = (h << 1) ^ s[i]; return h; }
+__attribute__((noinline)) Qor32u plainHash(const T* s, Qor32s n) { Qor32u h = 0; for (Qor32s i = 0; i < n; ++i) h = (h << 1) ^ s[i]; return h; }
 template <typename T>
-Qor32u plainSJ2(const T* s, Qor32s n) { Qor32u h = 0; for (Qor32s i = 0; i < n; ++i) h = h * 31 + s[i]; return h; }
+__attribute__((noinline)) Qor32u plainSJ2(const T* s, Qor32s n) { Qor32u h = 0; for (Qor32s i = 0; i < n; ++i) h = h * 31 + s[i]; return h; }
 template <typename T>
-Qor32u plainMSCS(const T* s, Qor32s n) { Qor32u h = 5381; for (Qor32s i = 0; i < n && s[i]; ++i) h = (h * 33) ^ s[i]; return h; }
+__attribute__((noinline)) Qor32u plainMSCS(const T* s, Qor32s n) { Qor32u h = 5381; for (Qor32s i = 0; i < n && s[i]; ++i) h = (h * 33) ^ s[i]; return h; }
 
 void benchHashes()
 {

@@ -10,7 +10,7 @@
  * units count. The 8-bit kernel reads at most the last 32 bytes, as 8-byte
  * words folded in one pass of shifts and XORs (shorter strings in pieces of
  * 16, 8, 4, 2 and 1 bytes after the bits of the length); the 16-bit kernel
- * steps through the last 32 units. SJ2 takes four units per step
+ * shifts each of the last 32 units into place, in four independent chains. SJ2 takes four units per step
  * (h * 31^4 + u0 * 31^3 + u1 * 31^2 + u2 * 31 + u3), which shortens the
  * dependency chain; MSCS, whose XOR does not distribute, is a plain loop.
  */
@@ -121,9 +121,23 @@ Qor32u ownHash_8u32u(const Qor8u* src, Qor32s len)
 
 Qor32u ownHash_16u32u(const Qor16u* src, Qor32s len)
 {
-    // Units more than 31 places before the end are shifted out entirely.
+    // Units more than 31 places before the end are shifted out entirely;
+    // the others enter as unit << (places before the end), in four
+    // independent chains instead of one.
     const Qor32s start = len > 32 ? len - 32 : 0;
-    return hashScalar(src + start, len - start);
+    const Qor16u* p = src + start;
+    const Qor32s m = len - start;
+    Qor32u h0 = 0, h1 = 0, h2 = 0, h3 = 0;
+    Qor32s i = 0;
+    for (; i + 4 <= m; i += 4) {
+        const Qor32s s = m - 1 - i;
+        h0 ^= ownLoadUnit(p + i) << s;
+        h1 ^= ownLoadUnit(p + i + 1) << (s - 1);
+        h2 ^= ownLoadUnit(p + i + 2) << (s - 2);
+        h3 ^= ownLoadUnit(p + i + 3) << (s - 3);
+    }
+    for (; i < m; ++i) h0 ^= ownLoadUnit(p + i) << (m - 1 - i);
+    return (h0 ^ h1) ^ (h2 ^ h3);
 }
 
 Qor32u ownHashSJ2_8u32u(const Qor8u* src, Qor32s len) { return sj2Kernel(src, len); }

@@ -19,8 +19,9 @@
  *    ones through a byte array of the 256 values;
  *  - 16-bit sets of more than 16 units: each source unit is compared with
  *    the set 8 units per load (the last load ends at the set's last unit),
- *    and once a scan has passed 32 trimmed units a 65,536-bit map of the
- *    set is built and used for the rest.
+ *    and once a scan has passed 32 trimmed units (at once for sets of 4096
+ *    units or more) a 65,536-bit map of the set is built and used for the
+ *    rest.
  * Sets are read unit by unit, or by loads that end inside the set: never
  * past its end.
  */
@@ -273,8 +274,10 @@ private:
     const Qor8u* map_ = nullptr;
 };
 
-// Trimmed units a scan passes before the map is worth its building.
+// Trimmed units a scan passes before the map is worth its building, and the
+// set size from which it is built before the scan.
 constexpr size_t kWideMapAfter = 32;
+constexpr Qor32s kWideMapAtOnce = 4096;
 
 void spanWide(const Qor16u* src, size_t n, WideSet& set, Qor8u* mapStorage, OwnTrimEnds ends, Qor32s* start, Qor32s* len)
 {
@@ -411,6 +414,9 @@ void ownTrimCAny_16u_sse2(const Qor16u* src, Qor32s n, const Qor16u* set, Qor32s
     if (setLen > 16) {
         WideSet wide(set, static_cast<size_t>(setLen));
         alignas(16) Qor8u mapStorage[8192];
+        // A set this large costs as much to scan for one unit as the map
+        // costs to build: the map from the start.
+        if (setLen >= kWideMapAtOnce) wide.buildMap(mapStorage);
         return spanWide(src, count, wide, mapStorage, ends, start, len);
     }
     const int k = static_cast<int>(setLen);

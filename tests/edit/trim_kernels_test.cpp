@@ -132,6 +132,29 @@ TEST(TrimKernelSet, Unit16_SetAtOddAddressAgainstGuard_MatchesReference)
     }
 }
 
+// Very large sets, on both sides of the size from which the 16-bit kernel
+// maps the set before scanning.
+TEST(TrimKernelSet, Unit16_VeryLargeSets_MatchesReference)
+{
+    std::mt19937 rng(15);
+    for (size_t k : {4095u, 4096u, 20000u}) {
+        const auto set = randomUnits<Qor16u>(rng, k);
+        for (int round = 0; round < 20; ++round) {
+            auto src = randomUnits<Qor16u>(rng, rng() % 400, set);
+            for (int j = 0; j < 2 && !src.empty(); ++j) src[rng() % src.size()] = static_cast<Qor16u>(rng());
+            for (int e = 0; e < 3; ++e) {
+                const auto want = qorref::trim<Qor16u>(src, set, kRefEnds[e]);
+                Qor32s st = -1, ln = -1;
+                ownTrimCAny_16u_sse2(src.data(), Qor32s(src.size()), set.data(), Qor32s(k), kKernelEnds[e], &st, &ln);
+                ASSERT_EQ(size_t(ln), want.len) << k;
+                if (ln > 0) {
+                    ASSERT_EQ(size_t(st), want.start) << k;
+                }
+            }
+        }
+    }
+}
+
 TYPED_TEST(TrimKernelTest, SkipC_SweepLengthsAndOffsets_MatchesScalarAndReference)
 {
     using T = TypeParam;

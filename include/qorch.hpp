@@ -9,9 +9,11 @@
  * qorch::Error value holding the status, its name and, for patterns, the
  * byte offset that the compiler reported.
  *
- * Every function takes strings of at most 2^31 - 1 units, the limit of the
- * C interface; longer inputs give npos, an empty result or a qorStsLength
- * error, as each function says.
+ * The C interface takes strings of at most 2^31 - 1 units. Comparisons,
+ * hashes, case mapping and character replacement work on longer strings in
+ * pieces; the searches give npos for longer inputs, the editing and
+ * conversion functions an empty result, and the regex functions a
+ * qorStsLength error.
  */
 #ifndef QORCH_HPP
 #define QORCH_HPP
@@ -20,11 +22,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -117,6 +121,19 @@ inline const Qor16u* ptr(std::u16string_view s) noexcept
     return s.data() ? u16(s.data()) : &empty;
 }
 inline std::size_t pos(Qor32s p) noexcept { return p < 0 ? npos : static_cast<std::size_t>(p); }
+
+// Calls fn(offset, length) for consecutive pieces of n units, each short
+// enough for the C interface (one empty piece when n is 0).
+template <typename Fn>
+void pieces(std::size_t n, Fn fn)
+{
+    std::size_t at = 0;
+    do {
+        const std::size_t len = n - at < kMaxLen ? n - at : kMaxLen;
+        fn(at, len32(len));
+        at += len;
+    } while (at < n);
+}
 
 } // namespace detail
 
@@ -220,7 +237,11 @@ int compare3(View a, View b, Fn fn) noexcept
 {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     Qor32s r = 0;
-    if (n > 0 && fits(n)) fn(ptr(a), ptr(b), len32(n), &r);
+    for (std::size_t at = 0; at < n && r == 0;) {
+        const std::size_t len = n - at < kMaxLen ? n - at : kMaxLen;
+        fn(ptr(a) + at, ptr(b) + at, len32(len), &r);
+        at += len;
+    }
     if (r != 0) return r;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
@@ -242,32 +263,86 @@ inline int compare_ignore_case(std::u16string_view a, std::u16string_view b) noe
 }
 inline bool equal(std::string_view a, std::string_view b) noexcept
 {
-    Qor32s r = 0;
-    if (a.size() != b.size() || !detail::fits(a.size())) return false;
-    qorsEqual_8u(detail::ptr(a), detail::ptr(b), detail::len32(a.size()), &r);
+    if (a.size() != b.size()) return false;
+    Qor32s r = 1;
+    for (std::size_t at = 0; at < a.size() && r == 1;) {
+        const std::size_t len = a.size() - at < detail::kMaxLen ? a.size() - at : detail::kMaxLen;
+        qorsEqual_8u(detail::ptr(a) + at, detail::ptr(b) + at, detail::len32(len), &r);
+        at += len;
+    }
     return r == 1;
 }
 inline bool equal(std::u16string_view a, std::u16string_view b) noexcept
 {
-    Qor32s r = 0;
-    if (a.size() != b.size() || !detail::fits(a.size())) return false;
-    qorsEqual_16u(detail::ptr(a), detail::ptr(b), detail::len32(a.size()), &r);
+    if (a.size() != b.size()) return false;
+    Qor32s r = 1;
+    for (std::size_t at = 0; at < a.size() && r == 1;) {
+        const std::size_t len = a.size() - at < detail::kMaxLen ? a.size() - at : detail::kMaxLen;
+        qorsEqual_16u(detail::ptr(a) + at, detail::ptr(b) + at, detail::len32(len), &r);
+        at += len;
+    }
     return r == 1;
 }
 
 /* ---- Hashes ------------------------------------------------------------- */
+/* hash: h = (h << 1) ^ u from 0 (only the last 32 units count); hash_sj2:
+ * h = h * 31 + u from 0; hash_mscs: h = h * 33 ^ u from 5381, up to the
+ * first zero unit. */
 
-inline Qor32u hash(std::string_view s) noexcept { Qor32u h = 0; qorsHash_8u32u(detail::ptr(s), detail::len32(s.size()), &h); return h; }
-inline Qor32u hash(std::u16string_view s) noexcept { Qor32u h = 0; qorsHash_16u32u(detail::ptr(s), detail::len32(s.size()), &h); return h; }
-inline Qor32u hash_sj2(std::string_view s) noexcept { Qor32u h = 0; qorsHashSJ2_8u32u(detail::ptr(s), detail::len32(s.size()), &h); return h; }
-inline Qor32u hash_sj2(std::u16string_view s) noexcept { Qor32u h = 0; qorsHashSJ2_16u32u(detail::ptr(s), detail::len32(s.size()), &h); return h; }
-inline Qor32u hash_mscs(std::string_view s) noexcept { Qor32u h = 0; qorsHashMSCS_8u32u(detail::ptr(s), detail::len32(s.size()), &h); return h; }
-inline Qor32u hash_mscs(std::u16string_view s) noexcept { Qor32u h = 0; qorsHashMSCS_16u32u(detail::ptr(s), detail::len32(s.size()), &h); return h; }
+namespace detail {
+template <typename View, typename Fn>
+Qor32u hash_shift(View s, Fn fn) noexcept
+{
+    // Units 32 or more places before the end are shifted out of the result.
+    if (!fits(s.size())) s = s.substr(s.size() - 32);
+    Qor32u h = 0;
+    fn(ptr(s), len32(s.size()), &h);
+    return h;
+}
+template <typename View, typename Fn>
+Qor32u hash_sj2(View s, Fn fn) noexcept
+{
+    Qor32u h = 0;
+    pieces(s.size(), [&](std::size_t at, Qor32s len) {
+        Qor32u part = 0, scale = 1, base = 31;
+        fn(ptr(s) + at, len, &part);
+        for (Qor32u e = static_cast<Qor32u>(len); e != 0; e >>= 1, base *= base)
+            if (e & 1) scale *= base;
+        h = h * scale + part;
+    });
+    return h;
+}
+template <typename View, typename Fn>
+Qor32u hash_mscs(View s, Fn fn) noexcept
+{
+    Qor32u h = 0;
+    if (fits(s.size())) {
+        fn(ptr(s), len32(s.size()), &h);
+        return h;
+    }
+    // Longer than one call takes: the first piece through the library, then
+    // the same steps here unless that piece already held the zero unit.
+    const auto first = s.substr(0, kMaxLen);
+    fn(ptr(first), len32(first.size()), &h);
+    for (auto u : first)
+        if (u == 0) return h;
+    for (std::size_t i = kMaxLen; i < s.size() && s[i] != 0; ++i) h = h * 33 ^ static_cast<std::make_unsigned_t<typename View::value_type>>(s[i]);
+    return h;
+}
+} // namespace detail
+
+inline Qor32u hash(std::string_view s) noexcept { return detail::hash_shift(s, qorsHash_8u32u); }
+inline Qor32u hash(std::u16string_view s) noexcept { return detail::hash_shift(s, qorsHash_16u32u); }
+inline Qor32u hash_sj2(std::string_view s) noexcept { return detail::hash_sj2(s, qorsHashSJ2_8u32u); }
+inline Qor32u hash_sj2(std::u16string_view s) noexcept { return detail::hash_sj2(s, qorsHashSJ2_16u32u); }
+inline Qor32u hash_mscs(std::string_view s) noexcept { return detail::hash_mscs(s, qorsHashMSCS_8u32u); }
+inline Qor32u hash_mscs(std::u16string_view s) noexcept { return detail::hash_mscs(s, qorsHashMSCS_16u32u); }
 
 /* ---- Editing ------------------------------------------------------------ */
 
 inline std::string concat(std::string_view a, std::string_view b)
 {
+    if (!detail::fits(a.size()) || !detail::fits(b.size())) return {};
     std::string out(a.size() + b.size(), '\0');
     if (!out.empty()) qorsConcat_8u(detail::ptr(a), detail::len32(a.size()), detail::ptr(b), detail::len32(b.size()), detail::u8(out.data()));
     return out;
@@ -275,11 +350,12 @@ inline std::string concat(std::string_view a, std::string_view b)
 /* The strings one after another, with delim between them when given. */
 inline std::string join(std::span<const std::string_view> parts, std::optional<char> delim = std::nullopt)
 {
-    if (parts.empty()) return {};
+    if (parts.empty() || !detail::fits(parts.size())) return {};
     std::size_t total = delim ? parts.size() - 1 : 0;
     std::vector<const Qor8u*> ptrs;
     std::vector<Qor32s> lens;
     for (std::string_view p : parts) {
+        if (!detail::fits(p.size()) || p.size() > std::string().max_size() - total) return {};
         total += p.size();
         ptrs.push_back(detail::ptr(p));
         lens.push_back(detail::len32(p.size()));
@@ -295,6 +371,7 @@ inline std::string join(std::span<const std::string_view> parts, std::optional<c
 /* s with ins inserted before position at (clamped to the end). */
 inline std::string insert(std::string_view s, std::size_t at, std::string_view ins)
 {
+    if (!detail::fits(s.size()) || !detail::fits(ins.size())) return {};
     if (at > s.size()) at = s.size();
     std::string out(s.size() + ins.size(), '\0');
     if (!out.empty())
@@ -304,6 +381,7 @@ inline std::string insert(std::string_view s, std::size_t at, std::string_view i
 /* s without the count units from position at (both clamped to s). */
 inline std::string remove(std::string_view s, std::size_t at, std::size_t count)
 {
+    if (!detail::fits(s.size())) return {};
     if (at > s.size()) at = s.size();
     if (count > s.size() - at) count = s.size() - at;
     std::string out(s.size() - count, '\0');
@@ -315,8 +393,9 @@ inline std::string remove(std::string_view s, std::size_t at, std::size_t count)
 inline std::string replace(std::string_view s, char from, char to)
 {
     std::string out(s);
-    if (!out.empty())
-        qorsReplaceC_8u(detail::u8(out.data()), detail::u8(out.data()), detail::len32(out.size()), static_cast<Qor8u>(from), static_cast<Qor8u>(to));
+    detail::pieces(out.size(), [&](std::size_t at, Qor32s len) {
+        if (len > 0) qorsReplaceC_8u(detail::u8(out.data()) + at, detail::u8(out.data()) + at, len, static_cast<Qor8u>(from), static_cast<Qor8u>(to));
+    });
     return out;
 }
 /* The tokens between the delimiters, as views into s (the library's token
@@ -326,10 +405,15 @@ inline std::vector<std::string_view> split(std::string_view s, char delim)
     std::vector<std::string_view> tokens;
     std::size_t at = 0;
     while (at < s.size()) {
-        const std::size_t p = find(s.substr(at), delim);
-        const std::size_t len = p == npos ? s.size() - at : p;
-        tokens.push_back(s.substr(at, len));
-        at += len + 1;
+        std::size_t end = at;  // the delimiter that ends this token, or the end
+        for (;;) {
+            const std::string_view piece = s.substr(end, detail::kMaxLen);
+            const std::size_t p = find(piece, delim);
+            end += p == npos ? piece.size() : p;
+            if (p != npos || end == s.size()) break;
+        }
+        tokens.push_back(s.substr(at, end - at));
+        at = end + 1;
     }
     return tokens;
 }
@@ -338,6 +422,7 @@ namespace detail {
 template <typename Fn>
 std::string trim_with(std::string_view s, std::string_view set, Fn fn)
 {
+    if (!fits(s.size()) || !fits(set.size())) return {};
     std::string out(s.size(), '\0');
     Qor32s n = 0;
     fn(ptr(s), len32(s.size()), ptr(set), len32(set.size()), u8(out.data()), &n);
@@ -356,50 +441,74 @@ inline std::string trim_end(std::string_view s, std::string_view set = " \t\r\n"
 inline std::string to_lower_latin(std::string_view s)
 {
     std::string out(s);
-    if (!out.empty()) qorsLowercaseLatin_8u_I(detail::u8(out.data()), detail::len32(out.size()));
+    detail::pieces(out.size(), [&](std::size_t at, Qor32s len) {
+        if (len > 0) qorsLowercaseLatin_8u_I(detail::u8(out.data()) + at, len);
+    });
     return out;
 }
 inline std::string to_upper_latin(std::string_view s)
 {
     std::string out(s);
-    if (!out.empty()) qorsUppercaseLatin_8u_I(detail::u8(out.data()), detail::len32(out.size()));
+    detail::pieces(out.size(), [&](std::size_t at, Qor32s len) {
+        if (len > 0) qorsUppercaseLatin_8u_I(detail::u8(out.data()) + at, len);
+    });
     return out;
 }
 /* Unit by unit through the library's 16-bit case table. */
 inline std::u16string to_lower(std::u16string_view s)
 {
     std::u16string out(s);
-    if (!out.empty()) qorsLowercase_16u_I(detail::u16(out.data()), detail::len32(out.size()));
+    detail::pieces(out.size(), [&](std::size_t at, Qor32s len) {
+        if (len > 0) qorsLowercase_16u_I(detail::u16(out.data()) + at, len);
+    });
     return out;
 }
 inline std::u16string to_upper(std::u16string_view s)
 {
     std::u16string out(s);
-    if (!out.empty()) qorsUppercase_16u_I(detail::u16(out.data()), detail::len32(out.size()));
+    detail::pieces(out.size(), [&](std::size_t at, Qor32s len) {
+        if (len > 0) qorsUppercase_16u_I(detail::u16(out.data()) + at, len);
+    });
     return out;
 }
 
 /* ---- UTF-8 / UTF-16 ------------------------------------------------------ */
 /* Malformed input never fails: it is carried over by the library's rules. */
 
+/* Every byte gives at most one unit (a four-byte sequence two units). */
 inline std::u16string utf8_to_utf16(std::string_view s, bool big_endian = false)
 {
-    std::u16string out(s.size(), u'\0');  // never more units than bytes
-    Qor32s srcLen = detail::len32(s.size());
-    Qor32s dstLen = detail::len32(out.size());
-    if (srcLen > 0) qorsConvertUTF_8u16u(detail::ptr(s), &srcLen, detail::u16(out.data()), &dstLen, big_endian ? 1 : 0);
-    else dstLen = 0;
-    out.resize(static_cast<std::size_t>(dstLen));
+    if (!detail::fits(s.size())) return {};
+    std::u16string out(s.size(), u'\0');
+    std::size_t used = 0, written = 0;
+    while (used < s.size()) {
+        Qor32s srcLen = detail::len32(s.size() - used);
+        Qor32s dstLen = detail::len32(out.size() - written);
+        qorsConvertUTF_8u16u(detail::ptr(s) + used, &srcLen, detail::u16(out.data()) + written, &dstLen, big_endian ? 1 : 0);
+        if (srcLen <= 0) break;  // cannot happen with this much room
+        used += static_cast<std::size_t>(srcLen);
+        written += static_cast<std::size_t>(dstLen);
+    }
+    out.resize(written);
     return out;
 }
+/* Every unit gives at most three bytes (a surrogate pair four). The result
+ * may be longer than one call can write: the conversion resumes. */
 inline std::string utf16_to_utf8(std::u16string_view s, bool big_endian = false)
 {
-    std::string out(3 * s.size(), '\0');  // at most three bytes per unit
-    Qor32s srcLen = detail::len32(s.size());
-    Qor32s dstLen = detail::len32(out.size());
-    if (srcLen > 0) qorsConvertUTF_16u8u(detail::ptr(s), &srcLen, detail::u8(out.data()), &dstLen, big_endian ? 1 : 0);
-    else dstLen = 0;
-    out.resize(static_cast<std::size_t>(dstLen));
+    if (!detail::fits(s.size()) || s.size() > std::string().max_size() / 3) return {};
+    std::string out(3 * s.size(), '\0');
+    std::size_t used = 0, written = 0;
+    while (used < s.size()) {
+        const std::size_t room = out.size() - written;
+        Qor32s srcLen = detail::len32(s.size() - used);
+        Qor32s dstLen = detail::len32(room < detail::kMaxLen ? room : detail::kMaxLen);
+        qorsConvertUTF_16u8u(detail::ptr(s) + used, &srcLen, detail::u8(out.data()) + written, &dstLen, big_endian ? 1 : 0);
+        if (srcLen <= 0) break;  // cannot happen with this much room
+        used += static_cast<std::size_t>(srcLen);
+        written += static_cast<std::size_t>(dstLen);
+    }
+    out.resize(written);
     return out;
 }
 
@@ -417,7 +526,9 @@ public:
     /* Position of group i in subject, or npos. */
     std::size_t position(std::string_view subject, std::size_t i = 0) const noexcept
     {
-        return matched(i) ? static_cast<std::size_t>(groups_[i].data() - subject.data()) : npos;
+        if (!matched(i)) return npos;
+        if (subject.empty()) return 0;  // the only place in an empty subject
+        return static_cast<std::size_t>(groups_[i].data() - subject.data());
     }
     auto begin() const noexcept { return groups_.begin(); }
     auto end() const noexcept { return groups_.end(); }
@@ -427,31 +538,70 @@ private:
 };
 
 class Regex;
+class Template;
 namespace detail {
 inline std::string_view view(const QorsRegExpMatch& m)
 {
     if (m.length < 0) return {};
     return {reinterpret_cast<const char*>(m.start), static_cast<std::size_t>(m.length)};
 }
+// The first zero unit of a text that the C interface takes zero-terminated.
+inline Qor32s zero_at(std::string_view s) noexcept
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\0') return i < kMaxLen ? static_cast<Qor32s>(i) : static_cast<Qor32s>(kMaxLen);
+    return -1;
+}
+// The next record capacity after cap, or 0 when the C interface takes no more.
+inline std::size_t more_records(std::size_t cap) noexcept
+{
+    if (cap >= kMaxLen) return 0;
+    return cap > kMaxLen / 2 ? kMaxLen : 2 * cap;
+}
+// Every record of a global search of s (s not empty), groups per match with
+// the whole match first, in a record array grown until every match fits.
+// The replacement entry records them: an empty template and a one-unit
+// destination leave only the records.
+inline QorStatus all_records(QorsRegExp* re, std::size_t groups, std::string_view s, std::vector<QorsRegExpMatch>& rec)
+{
+    Qor32u words[8] = {};  // an empty template object: 12 bytes, 20 on 64-bit builds
+    auto* t = reinterpret_cast<QorsRegExpReplace*>(words);
+    qorsRegExpReplaceInit("", t);
+    for (std::size_t cap = groups * 64;;) {
+        rec.resize(cap);
+        Qor32s srcLen = len32(s.size());
+        Qor8u unit = 0;
+        Qor32s dstLen = 1;
+        Qor32s n = len32(cap);
+        const QorStatus st = qorsRegExpReplace_8u(ptr(s), &srcLen, &unit, &dstLen, rec.data(), &n, re, t);
+        if (st != qorStsOk) { rec.clear(); return st; }
+        // The search ends at the first match whose records do not fit: with
+        // room for one more match left over, none was left out.
+        if (static_cast<std::size_t>(n) + groups <= cap) { rec.resize(static_cast<std::size_t>(n)); return qorStsOk; }
+        cap = more_records(cap);
+        if (cap == 0) { rec.clear(); return qorStsSize; }
+    }
+}
+inline std::string replace_impl(const Regex& re, bool global, const Template& t, std::string_view s, Error* err);
 } // namespace detail
 
 /* A compiled pattern, owned: compiled with qorsRegExpInitAlloc, released
  * with qorsRegExpFree. Options are the letters of the C interface
- * ("i", "m", "s", "x"; "g" is implied by find_all and replace_all). */
+ * ("i", "m", "s", "x"; "g" is implied by find_all and replace_all). A zero
+ * byte in the pattern, which the C interface would take as its end, is
+ * refused with qorStsBadArg at its offset. */
 class Regex {
 public:
     Regex() = default;
     explicit Regex(std::string_view pattern, std::string_view options = {}) { compile(pattern, options); }
-    Regex(Regex&& o) noexcept : re_(std::exchange(o.re_, nullptr)), global_(std::exchange(o.global_, nullptr)), error_(o.error_), limit_(o.limit_), format_(o.format_) {}
+    Regex(Regex&& o) noexcept : re_(std::exchange(o.re_, nullptr)), global_(std::exchange(o.global_, nullptr)), error_(std::exchange(o.error_, Error{})) {}
     Regex& operator=(Regex&& o) noexcept
     {
         if (this != &o) {
             release();
             re_ = std::exchange(o.re_, nullptr);
             global_ = std::exchange(o.global_, nullptr);
-            error_ = o.error_;
-            limit_ = o.limit_;
-            format_ = o.format_;
+            error_ = std::exchange(o.error_, Error{});
         }
         return *this;
     }
@@ -471,30 +621,30 @@ public:
      * format (true: UTF-8, the default; false: one byte per character). */
     Error set_match_limit(Qor32s limit) noexcept
     {
-        limit_ = limit;
         QorStatus s = qorsRegExpSetMatchLimit(limit, re_);
         if (s == qorStsOk) s = qorsRegExpSetMatchLimit(limit, global_);
         return {s, -1};
     }
     Error set_utf8(bool utf8) noexcept
     {
-        format_ = utf8 ? 1 : 0;
-        QorStatus s = qorsRegExpSetFormat(format_, re_);
-        if (s == qorStsOk) s = qorsRegExpSetFormat(format_, global_);
+        QorStatus s = qorsRegExpSetFormat(utf8 ? 1 : 0, re_);
+        if (s == qorStsOk) s = qorsRegExpSetFormat(utf8 ? 1 : 0, global_);
         return {s, -1};
     }
-    /* Number of groups, the whole match included. */
+    /* Number of groups, the whole match included (0 without a pattern). */
     Qor32s group_count() const noexcept
     {
-        // The object's header is documented plain memory: groupCount is its fourth word.
-        return re_ ? reinterpret_cast<const Qor32s*>(static_cast<const void*>(re_))[3] : 0;
+        // The object's header is documented plain memory: groupCount is its fourth 32-bit word.
+        Qor32s n = 0;
+        if (re_) std::memcpy(&n, reinterpret_cast<const unsigned char*>(re_) + 3 * sizeof(Qor32s), sizeof n);
+        return n;
     }
 
     /* The first match and its captures, or nothing. */
     std::optional<Match> search(std::string_view subject, Error* err = nullptr) const
     {
         if (err) *err = {};
-        if (!re_) { if (err) *err = error_; return std::nullopt; }
+        if (!re_) { if (err) *err = missing(); return std::nullopt; }
         if (!detail::fits(subject.size())) { if (err) *err = {qorStsLength, -1}; return std::nullopt; }
         std::vector<QorsRegExpMatch> rec(static_cast<std::size_t>(group_count()));
         Qor32s n = static_cast<Qor32s>(rec.size());
@@ -513,41 +663,32 @@ public:
     {
         if (err) *err = {};
         std::vector<Match> out;
-        if (!global_) { if (err) *err = error_; return out; }
-        if (subject.empty()) {
+        if (!global_) { if (err) *err = missing(); return out; }
+        if (!detail::fits(subject.size())) { if (err) *err = {qorStsLength, -1}; return out; }
+        if (subject.empty()) {  // the replacement entry needs one unit; one match at most
             if (auto m = search(subject, err)) out.push_back(std::move(*m));
             return out;
         }
-        if (!detail::fits(subject.size())) { if (err) *err = {qorStsLength, -1}; return out; }
-        // The replacement entry records every group of each match; an empty
-        // template and a one-unit destination leave only the records.
-        const Qor32s groups = group_count();
-        std::vector<QorsRegExpMatch> rec(static_cast<std::size_t>(groups) * 64);
-        Qor32u tmpl[8] = {};
-        auto* t = reinterpret_cast<QorsRegExpReplace*>(tmpl);
-        qorsRegExpReplaceInit("", t);
-        for (;;) {
-            Qor32s srcLen = detail::len32(subject.size());
-            char unit;
-            Qor32s dstLen = 1;
-            Qor32s n = static_cast<Qor32s>(rec.size() < 0x7FFFFFFF ? rec.size() : 0x7FFFFFFF);
-            const QorStatus s = qorsRegExpReplace_8u(detail::ptr(subject), &srcLen, detail::u8(&unit), &dstLen, rec.data(), &n, global_, t);
-            if (s != qorStsOk) { if (err) *err = {s, -1}; return out; }
-            if (static_cast<std::size_t>(n) + static_cast<std::size_t>(groups) <= rec.size()) {
-                for (Qor32s m = 0; m + groups <= n; m += groups) {
-                    std::vector<std::string_view> g;
-                    for (Qor32s k = 0; k < groups; ++k) g.push_back(detail::view(rec[static_cast<std::size_t>(m + k)]));
-                    out.push_back(Match(std::move(g)));
-                }
-                return out;
-            }
-            rec.resize(rec.size() * 2);  // the records may have run out: search again with more room
+        const std::size_t groups = static_cast<std::size_t>(group_count());
+        std::vector<QorsRegExpMatch> rec;
+        const QorStatus s = detail::all_records(global_, groups, subject, rec);
+        if (s != qorStsOk) { if (err) *err = {s, -1}; return out; }
+        for (std::size_t m = 0; m + groups <= rec.size(); m += groups) {
+            std::vector<std::string_view> g;
+            for (std::size_t k = 0; k < groups; ++k) g.push_back(detail::view(rec[m + k]));
+            out.push_back(Match(std::move(g)));
         }
+        return out;
     }
 
 private:
+    // The error to report for a missing object: the compilation's, if any.
+    Error missing() const noexcept { return error_ ? error_ : Error{qorStsNullPtr, -1}; }
     void compile(std::string_view pattern, std::string_view options)
     {
+        const Qor32s zero = detail::zero_at(pattern);
+        if (zero >= 0) { error_ = {qorStsBadArg, zero}; return; }
+        if (detail::zero_at(options) >= 0) { error_ = {qorStsRegExpBadOptions, 0}; return; }
         const std::string p(pattern);
         std::string o;
         for (char c : options)
@@ -568,18 +709,19 @@ private:
     QorsRegExp* re_ = nullptr;
     QorsRegExp* global_ = nullptr;
     Error error_{};
-    Qor32s limit_ = 10000;
-    QorsRegExpFormat format_ = 1;
 };
 
 /* A parsed replacement template, owned. Its text and object live on the
  * heap and do not move when the Template moves (the object's literal items
- * point into the text). */
+ * point into the text). A zero byte in the text is refused with
+ * qorStsBadArg at its offset. */
 class Template {
 public:
     Template() = default;
     explicit Template(std::string_view text)
     {
+        const Qor32s zero = detail::zero_at(text);
+        if (zero >= 0) { error_ = {qorStsBadArg, zero}; return; }
         text_ = std::make_unique<char[]>(text.size() + 1);
         for (std::size_t i = 0; i < text.size(); ++i) text_[i] = text[i];
         text_[text.size()] = '\0';
@@ -589,37 +731,109 @@ public:
             obj_ = std::make_unique<Qor32u[]>(static_cast<std::size_t>(size) / 4 + 1);
             s = qorsRegExpReplaceInit(text_.get(), native());
         }
-        if (s != qorStsOk) { error_ = {s, -1}; obj_.reset(); }
+        if (s != qorStsOk) { error_ = {s, -1}; obj_.reset(); text_.reset(); }
     }
+    Template(Template&& o) noexcept : text_(std::move(o.text_)), obj_(std::move(o.obj_)), error_(std::exchange(o.error_, Error{})) {}
+    Template& operator=(Template&& o) noexcept
+    {
+        if (this != &o) {
+            text_ = std::move(o.text_);
+            obj_ = std::move(o.obj_);
+            error_ = std::exchange(o.error_, Error{});
+        }
+        return *this;
+    }
+    Template(const Template&) = delete;
+    Template& operator=(const Template&) = delete;
+
     explicit operator bool() const noexcept { return obj_ != nullptr; }
     const Error& error() const noexcept { return error_; }
     QorsRegExpReplace* native() const noexcept { return reinterpret_cast<QorsRegExpReplace*>(obj_.get()); }
 
 private:
+    friend std::string detail::replace_impl(const Regex&, bool, const Template&, std::string_view, Error*);
+    // The parsed text item by item, by the library's rules: "$&" refers to
+    // group 0, "$n" to group n, a backslash is dropped, the rest is literal.
+    template <typename Literal, typename Reference>
+    void walk(Literal literal, Reference reference) const
+    {
+        for (const char* p = text_.get(); *p != '\0';) {
+            if (*p == '$') {
+                std::size_t n = 0;
+                if (*++p == '&') ++p;
+                else
+                    for (; *p >= '0' && *p <= '9'; ++p) n = n > 100000000 ? 1000000000 : n * 10 + static_cast<std::size_t>(*p - '0');
+                reference(n);
+            } else if (*p == '\\') {
+                ++p;
+            } else {
+                literal(*p++);
+            }
+        }
+    }
+    // The expansion for a match in an empty subject: the literals only.
+    std::string literals() const
+    {
+        std::string out;
+        walk([&](char c) { out += c; }, [](std::size_t) {});
+        return out;
+    }
+    // The length of the expansion for one match with records m[0..count).
+    std::size_t expansion_size(const QorsRegExpMatch* m, std::size_t count) const
+    {
+        std::size_t n = 0;
+        walk([&](char) { ++n; }, [&](std::size_t g) { if (g < count && m[g].length > 0) n += static_cast<std::size_t>(m[g].length); });
+        return n;
+    }
     std::unique_ptr<char[]> text_;
     std::unique_ptr<Qor32u[]> obj_;
     Error error_{};
 };
 
 namespace detail {
-inline std::string replace_impl(QorsRegExp* re, Qor32s groups, const Template& t, std::string_view s, Error* err)
+inline std::string replace_impl(const Regex& regex, bool global, const Template& t, std::string_view s, Error* err)
 {
     if (err) *err = {};
-    if (s.empty()) return {};
-    if (!re || !t) { if (err) *err = {qorStsNullPtr, -1}; return std::string(s); }
+    QorsRegExp* const re = global ? regex.native_global() : regex.native();
+    const Error missing = !re ? regex.error() : t.error();
+    if (!re || !t) { if (err) *err = missing ? missing : Error{qorStsNullPtr, -1}; return std::string(s); }
     if (!fits(s.size())) { if (err) *err = {qorStsLength, -1}; return std::string(s); }
-    std::vector<QorsRegExpMatch> rec(static_cast<std::size_t>(groups) * 64);
-    std::string out(s.size() * 2 + 16, '\0');
+    const std::size_t groups = static_cast<std::size_t>(regex.group_count());
+    if (s.empty()) {
+        // The replacement entry needs one source unit. An empty subject has
+        // one match at most, whose references all insert nothing.
+        std::vector<QorsRegExpMatch> rec(groups);
+        Qor32s n = len32(groups);
+        const QorStatus st = qorsRegExpFind_8u(ptr(s), 0, re, rec.data(), &n);
+        if (st != qorStsOk) { if (err) *err = {st, -1}; return {}; }
+        return n > 0 ? t.literals() : std::string();
+    }
+    std::vector<QorsRegExpMatch> rec(groups * 64);
+    std::string out(s.size() < kMaxLen / 2 ? 2 * s.size() + 16 : kMaxLen, '\0');
     for (;;) {
         Qor32s srcLen = len32(s.size());
-        Qor32s dstLen = out.size() < kMaxLen ? len32(out.size()) : len32(kMaxLen);
-        Qor32s n = rec.size() < kMaxLen ? len32(rec.size()) : len32(kMaxLen);
+        Qor32s dstLen = len32(out.size());
+        Qor32s n = len32(rec.size());
         const QorStatus st = qorsRegExpReplace_8u(ptr(s), &srcLen, u8(out.data()), &dstLen, rec.data(), &n, re, t.native());
         if (st != qorStsOk) { if (err) *err = {st, -1}; return std::string(s); }
-        const bool recordsMayHaveRunOut = static_cast<std::size_t>(n) + static_cast<std::size_t>(groups) > rec.size();
-        if (recordsMayHaveRunOut) { rec.resize(rec.size() * 2); continue; }
-        if (static_cast<std::size_t>(srcLen) == s.size()) { out.resize(static_cast<std::size_t>(dstLen)); return out; }
-        out.resize(out.size() * 2);  // cut short: more room
+        if (static_cast<std::size_t>(n) + groups > rec.size()) {  // the records may have run out
+            const std::size_t more = more_records(rec.size());
+            if (more == 0) { if (err) *err = {qorStsSize, -1}; return std::string(s); }
+            rec.resize(more);
+            continue;
+        }
+        bool complete = static_cast<std::size_t>(srcLen) == s.size();
+        // A cut before the pieces of an empty match at the very end also
+        // reports the whole source consumed: complete only when those pieces
+        // would have fitted even after being written.
+        if (complete && n > 0) {
+            const QorsRegExpMatch* last = &rec[static_cast<std::size_t>(n) - groups];
+            if (last->start == ptr(s) + s.size())
+                complete = out.size() - static_cast<std::size_t>(dstLen) > t.expansion_size(last, groups);
+        }
+        if (complete) { out.resize(static_cast<std::size_t>(dstLen)); return out; }
+        if (out.size() >= kMaxLen) { if (err) *err = {qorStsLength, -1}; return std::string(s); }
+        out.resize(out.size() > kMaxLen / 2 ? kMaxLen : 2 * out.size());  // cut short: more room
     }
 }
 } // namespace detail
@@ -627,33 +841,39 @@ inline std::string replace_impl(QorsRegExp* re, Qor32s groups, const Template& t
 /* s with the first match of re replaced by the template. */
 inline std::string replace_first(const Regex& re, const Template& t, std::string_view s, Error* err = nullptr)
 {
-    return detail::replace_impl(re.native(), re.group_count(), t, s, err);
+    return detail::replace_impl(re, false, t, s, err);
 }
 /* s with every match of re replaced by the template. */
 inline std::string replace_all(const Regex& re, const Template& t, std::string_view s, Error* err = nullptr)
 {
-    return detail::replace_impl(re.native_global(), re.group_count(), t, s, err);
+    return detail::replace_impl(re, true, t, s, err);
 }
 
 /* A pattern set, owned. The patterns stay the caller's: a Regex must
  * outlive the set that holds it, and one Regex may be in one set slot only
- * while the set is searched (searches run in parallel). */
+ * while the set is searched (searches run in parallel). Change the set
+ * through add, remove and modify only: it keeps a copy of its slots. */
 class PatternSet {
 public:
     PatternSet() = default;
-    explicit PatternSet(Qor32s capacity) : capacity_(capacity)
+    explicit PatternSet(Qor32s capacity)
     {
-        error_.status = qorsRegExpMultiInitAlloc(&set_, capacity);
-        if (error_) { set_ = nullptr; capacity_ = 0; }
+        error_.status = capacity > 0 ? qorsRegExpMultiInitAlloc(&set_, capacity) : qorStsSize;
+        if (error_) { set_ = nullptr; return; }
+        slots_.resize(static_cast<std::size_t>(capacity));
     }
-    PatternSet(PatternSet&& o) noexcept : set_(std::exchange(o.set_, nullptr)), capacity_(std::exchange(o.capacity_, 0)), error_(o.error_) {}
+    PatternSet(PatternSet&& o) noexcept : set_(std::exchange(o.set_, nullptr)), slots_(std::move(o.slots_)), error_(std::exchange(o.error_, Error{}))
+    {
+        o.slots_.clear();
+    }
     PatternSet& operator=(PatternSet&& o) noexcept
     {
         if (this != &o) {
             qorsRegExpMultiFree(set_);
             set_ = std::exchange(o.set_, nullptr);
-            capacity_ = std::exchange(o.capacity_, 0);
-            error_ = o.error_;
+            slots_ = std::move(o.slots_);
+            o.slots_.clear();
+            error_ = std::exchange(o.error_, Error{});
         }
         return *this;
     }
@@ -665,10 +885,33 @@ public:
     const Error& error() const noexcept { return error_; }
     QorsRegExpMulti* native() const noexcept { return set_; }
 
-    /* Adds the pattern's global object under id (not 0). */
-    Error add(const Regex& re, Qor32s id) noexcept { return {qorsRegExpMultiAdd(re.native_global(), id, set_), -1}; }
-    Error remove(Qor32s id) noexcept { return {qorsRegExpMultiDelete(id, set_), -1}; }
-    Error modify(const Regex& re, Qor32s id) noexcept { return {qorsRegExpMultiModify(re.native_global(), id, set_), -1}; }
+    /* Adds the pattern's global object under id (not 0) to the lowest free slot. */
+    Error add(const Regex& re, Qor32s id) noexcept
+    {
+        const QorStatus s = qorsRegExpMultiAdd(re.native_global(), id, set_);
+        if (s == qorStsOk)
+            for (Slot& slot : slots_)
+                if (!slot.re) { slot = {re.native_global(), id, re.group_count()}; break; }
+        return {s, -1};
+    }
+    /* Frees the lowest slot holding id. */
+    Error remove(Qor32s id) noexcept
+    {
+        const QorStatus s = qorsRegExpMultiDelete(id, set_);
+        if (s == qorStsOk)
+            for (Slot& slot : slots_)
+                if (slot.re && slot.id == id) { slot = {}; break; }
+        return {s, -1};
+    }
+    /* Gives the lowest slot holding id the pattern re. */
+    Error modify(const Regex& re, Qor32s id) noexcept
+    {
+        const QorStatus s = qorsRegExpMultiModify(re.native_global(), id, set_);
+        if (s == qorStsOk)
+            for (Slot& slot : slots_)
+                if (slot.re && slot.id == id) { slot.re = re.native_global(); slot.groups = re.group_count(); break; }
+        return {s, -1};
+    }
 
     /* One slot's outcome: its identifier, status and the records of its
      * global search (captures when the pattern has groups, else whole
@@ -678,24 +921,51 @@ public:
         QorStatus status;
         std::vector<std::string_view> records;
     };
-    Qor32s capacity() const noexcept { return capacity_; }
+    Qor32s capacity() const noexcept { return static_cast<Qor32s>(slots_.size()); }
 
-    /* Searches subject with every pattern, with room for recordsPerSlot
-     * records per slot. */
+    /* Searches subject with every pattern, in slot order, starting with room
+     * for recordsPerSlot records per slot; a slot whose records may have run
+     * out is searched again with more room, so every match is reported. */
     std::vector<Hit> search(std::string_view subject, Qor32s recordsPerSlot = 1024, Error* err = nullptr) const
     {
         if (err) *err = {};
         std::vector<Hit> hits;
-        const Qor32s capacity = capacity_;
-        if (!set_ || recordsPerSlot < 1) { if (err) *err = {qorStsSize, -1}; return hits; }
-        std::vector<QorsRegExpMatch> store(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(recordsPerSlot));
-        std::vector<QorsRegExpMultiResult> res(static_cast<std::size_t>(capacity));
-        for (Qor32s i = 0; i < capacity; ++i)
-            res[static_cast<std::size_t>(i)] = {0, 0, recordsPerSlot, 0, &store[static_cast<std::size_t>(i) * static_cast<std::size_t>(recordsPerSlot)]};
-        const QorStatus s = qorsRegExpMultiFind_8u(detail::ptr(subject), detail::len32(subject.size()), res.data(), set_);
-        if (s != qorStsOk) { if (err) *err = {s, -1}; return hits; }
-        for (const auto& r : res) {
+        if (!set_) { if (err) *err = error_ ? error_ : Error{qorStsNullPtr, -1}; return hits; }
+        if (recordsPerSlot < 1) { if (err) *err = {qorStsSize, -1}; return hits; }
+        if (!detail::fits(subject.size())) { if (err) *err = {qorStsLength, -1}; return hits; }
+        const std::size_t capacity = slots_.size(), room = static_cast<std::size_t>(recordsPerSlot);
+        if (room > static_cast<std::size_t>(-1) / sizeof(QorsRegExpMatch) / capacity) { if (err) *err = {qorStsSize, -1}; return hits; }
+        std::vector<QorsRegExpMatch> store(capacity * room);
+        std::vector<QorsRegExpMultiResult> res(capacity);
+        for (std::size_t i = 0; i < capacity; ++i) res[i] = {0, 0, recordsPerSlot, 0, &store[i * room]};
+        if (!subject.empty()) {
+            const QorStatus s = qorsRegExpMultiFind_8u(detail::ptr(subject), detail::len32(subject.size()), res.data(), set_);
+            if (s != qorStsOk) { if (err) *err = {s, -1}; return hits; }
+        } else {
+            // The set refuses an empty subject; its slots are searched one by one.
+            for (std::size_t i = 0; i < capacity; ++i)
+                if (slots_[i].re) {
+                    res[i].status = qorsRegExpFind_8u(detail::ptr(subject), 0, slots_[i].re, res[i].matches, &res[i].numMatches);
+                    res[i].id = slots_[i].id;
+                    res[i].searched = 1;
+                }
+        }
+        std::vector<QorsRegExpMatch> more;
+        for (std::size_t i = 0; i < capacity; ++i) {
+            QorsRegExpMultiResult r = res[i];
             if (!r.searched) continue;
+            // A global search records the captures of each match, or its
+            // whole match when there are none; with room for one more match
+            // left over, none was left out.
+            const std::size_t per = slots_[i].groups > 1 ? static_cast<std::size_t>(slots_[i].groups) - 1 : 1;
+            for (std::size_t cap = room; r.status == qorStsOk && static_cast<std::size_t>(r.numMatches) + per > cap;) {
+                cap = detail::more_records(cap);
+                if (cap == 0) { r.status = qorStsSize; break; }
+                more.resize(cap);
+                r.matches = more.data();
+                r.numMatches = detail::len32(cap);
+                r.status = qorsRegExpFind_8u(detail::ptr(subject), detail::len32(subject.size()), slots_[i].re, r.matches, &r.numMatches);
+            }
             Hit h{r.id, r.status, {}};
             if (r.status == qorStsOk)
                 for (Qor32s k = 0; k < r.numMatches; ++k) h.records.push_back(detail::view(r.matches[k]));
@@ -705,8 +975,13 @@ public:
     }
 
 private:
+    struct Slot {
+        QorsRegExp* re = nullptr;  // the slot's global object; null for a free slot
+        Qor32s id = 0;
+        Qor32s groups = 0;
+    };
     QorsRegExpMulti* set_ = nullptr;
-    Qor32s capacity_ = 0;
+    std::vector<Slot> slots_;
     Error error_{};
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +39,11 @@ std::string readFile(const std::string& path)
 
 ToolRun run(const std::vector<std::string>& args, const std::string& input)
 {
-    const std::string dir = testing::TempDir();
-    const std::string inPath = dir + "/qorch_cli_in";
-    const std::string outPath = dir + "/qorch_cli_out";
-    const std::string errPath = dir + "/qorch_cli_err";
+    // Names of this process alone: several builds may run the suite at once.
+    const std::string dir = testing::TempDir() + "/qorch_cli_" + std::to_string(getpid());
+    const std::string inPath = dir + "_in";
+    const std::string outPath = dir + "_out";
+    const std::string errPath = dir + "_err";
     std::ofstream(inPath, std::ios::binary) << input;
     std::string cmd = quote(QORCH_TOOL_PATH);
     for (const std::string& a : args) cmd += " " + quote(a);
@@ -118,7 +120,7 @@ TEST(QorchTool, UnreadableFileIsReported)
 
 TEST(QorchTool, MultigrepReportsEachPatternsMatches)
 {
-    const std::string patterns = testing::TempDir() + "/qorch_cli_patterns";
+    const std::string patterns = testing::TempDir() + "/qorch_cli_patterns_" + std::to_string(getpid());
     std::ofstream(patterns) << "Tom\nHuck[a-z]*\n";
     const ToolRun r = run({"multigrep", "-f", patterns}, "Tom met Huckleberry and Tom");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -7,7 +7,9 @@
  * twin. Longer ones are scanned in blocks by a membership test chosen from
  * the set:
  *  - one unit: the single-unit search kernel;
- *  - 2 or 3 bytes (16-bit: 2 to 8 units): one broadcast compare per unit;
+ *  - 2 or 3 bytes, or up to 8 bytes in a source under 256 bytes (16-bit:
+ *    2 to 8 units): one broadcast compare per unit (a set padded to 4 or 8
+ *    with its first unit);
  *  - more bytes: a 256-bit membership map held as 16-byte nibble tables and
  *    looked up with byte shuffles: one bucket bit per high nibble when the
  *    set has at most 8 of them, else one bit per high nibble in two tables
@@ -92,9 +94,10 @@ namespace {
 template <int K>
 struct BroadcastBytes {
     __m128i v[K];
-    explicit BroadcastBytes(const Qor8u* set)
+    // The first setLen <= K units; the remaining lanes repeat the first unit.
+    BroadcastBytes(const Qor8u* set, Qor32s setLen)
     {
-        for (int j = 0; j < K; ++j) v[j] = _mm_set1_epi8(static_cast<char>(set[j]));
+        for (int j = 0; j < K; ++j) v[j] = _mm_set1_epi8(static_cast<char>(set[j < setLen ? j : 0]));
     }
     __m128i hits(__m128i x) const
     {
@@ -196,6 +199,9 @@ struct NibbleBuckets {
     static unsigned mask(__m128i h) { return NibbleBytes::mask(h); }
 };
 
+// Below this many bytes, sets of up to 8 units are compared unit by unit.
+constexpr Qor32s kShortSource = 256;
+
 // A byte set of 4 units or more: buckets when its high nibbles allow.
 template <class Scan>
 Qor32s scanWithNibbles(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen, Scan scan)
@@ -279,9 +285,13 @@ Qor32s ownFindCAny_8u_ssse3(const Qor8u* src, Qor32s len, const Qor8u* set, Qor3
     if (len < 16) return ownFindCAny_8u_scalar(src, len, set, setLen);
     switch (setLen) {
     case 1: return ownFindC_8u_sse2(src, len, set[0]);
-    case 2: return scanForward(src, len, BroadcastBytes<2>(set));
-    case 3: return scanForward(src, len, BroadcastBytes<3>(set));
+    case 2: return scanForward(src, len, BroadcastBytes<2>(set, setLen));
+    case 3: return scanForward(src, len, BroadcastBytes<3>(set, setLen));
     default:
+        // Short sources: building the nibble tables would cost more than
+        // the compares it saves.
+        if (len < kShortSource && setLen <= 4) return scanForward(src, len, BroadcastBytes<4>(set, setLen));
+        if (len < kShortSource && setLen <= 8) return scanForward(src, len, BroadcastBytes<8>(set, setLen));
         return scanWithNibbles(src, len, set, setLen, [](const Qor8u* s, Qor32s n, const auto& t) { return scanForward(s, n, t); });
     }
 }
@@ -292,9 +302,13 @@ Qor32s ownFindRevCAny_8u_ssse3(const Qor8u* src, Qor32s len, const Qor8u* set, Q
     if (len < 16) return ownFindRevCAny_8u_scalar(src, len, set, setLen);
     switch (setLen) {
     case 1: return ownFindRevC_8u_sse2(src, len, set[0]);
-    case 2: return scanBackward(src, len, BroadcastBytes<2>(set));
-    case 3: return scanBackward(src, len, BroadcastBytes<3>(set));
+    case 2: return scanBackward(src, len, BroadcastBytes<2>(set, setLen));
+    case 3: return scanBackward(src, len, BroadcastBytes<3>(set, setLen));
     default:
+        // Short sources: building the nibble tables would cost more than
+        // the compares it saves.
+        if (len < kShortSource && setLen <= 4) return scanBackward(src, len, BroadcastBytes<4>(set, setLen));
+        if (len < kShortSource && setLen <= 8) return scanBackward(src, len, BroadcastBytes<8>(set, setLen));
         return scanWithNibbles(src, len, set, setLen, [](const Qor8u* s, Qor32s n, const auto& t) { return scanBackward(s, n, t); });
     }
 }

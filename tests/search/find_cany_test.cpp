@@ -92,6 +92,7 @@ std::vector<NamedSet<Qor8u>> byteSets()
     sets.push_back({"three", {0xFF, 'e', 0x80}});
     sets.push_back({"four", {' ', '.', ',', '\n'}});
     sets.push_back({"four with repeats", {'a', 'a', 'b', 'a', 'b'}});
+    sets.push_back({"eight", {'a', 'b', 0x80, 'd', 0x00, 0xFF, 'y', 'z'}});
     sets.push_back({"nine", {'a', 'e', 'i', 'o', 'u', 'A', 'E', 'I', 'O'}});
     sets.push_back({"ten high bytes", {0x80, 0x81, 0x8F, 0x90, 0xA0, 0xC3, 0xE2, 0xEF, 0xF0, 0xFF}});
     std::vector<Qor8u> sixteen;

@@ -8,10 +8,11 @@
  * The scalar twin is the plain loop of three table reads per unit. The
  * vector kernel looks at 8 units at a time and computes, without the table,
  * the mapping of the units whose mapping is plain arithmetic: ASCII letters,
- * Latin-1 letters (U+00C0..U+00DE <-> U+00E0..U+00FE, without U+00D7/U+00F7)
- * and the basic Cyrillic alphabet (U+0410..U+042F <-> U+0430..U+044F), and
- * every unit that has no mapping at all. A block that holds any other unit
- * that the table may map (U+0100..U+05FF outside the Cyrillic alphabet,
+ * Latin-1 letters (U+00C0..U+00DE <-> U+00E0..U+00FE, without U+00D7/U+00F7),
+ * the basic Cyrillic alphabet (U+0410..U+042F <-> U+0430..U+044F), the basic
+ * Greek alphabet with its tonos letters (U+0386..U+03CE, when the block holds
+ * any), and every unit that has no mapping at all. A block that holds any
+ * other unit that the table may map (U+0100..U+05FF outside those two,
  * Georgian, Latin Extended Additional and Greek Extended, the Roman
  * numerals, the circled letters, the fullwidth letters, and for uppercase
  * U+00FF) is done through the table unit by unit. The test of every unit
@@ -42,7 +43,8 @@ template <bool Lower>
 inline __m128i needsTable(__m128i x)
 {
     const __m128i h = _mm_srli_epi16(x, 8);
-    __m128i m = _mm_andnot_si128(inRange(x, 0x410, 0x44F), inRange(x, 0x100, 0x5FF));
+    const __m128i arithmetic = _mm_or_si128(inRange(x, 0x410, 0x44F), inRange(x, 0x386, 0x3CE));
+    __m128i m = _mm_andnot_si128(arithmetic, inRange(x, 0x100, 0x5FF));
     m = _mm_or_si128(m, highIs(_mm_or_si128(h, _mm_set1_epi16(1)), 0x1F)); // U+1E00..U+1FFF
     m = _mm_or_si128(m, _mm_or_si128(highIs(h, 0x21), highIs(h, 0x24)));
     m = _mm_or_si128(m, highIs(h, 0xFF));
@@ -67,6 +69,26 @@ inline __m128i mapArithmetic(__m128i x)
     in = _mm_or_si128(inRange(x, 0x61, 0x7A), inRange(x, 0x430, 0x44F));
     in = _mm_or_si128(in, _mm_andnot_si128(_mm_cmpeq_epi16(x, _mm_set1_epi16(0xF7)), inRange(x, 0xE0, 0xFE)));
     return _mm_sub_epi16(x, _mm_and_si128(in, _mm_set1_epi16(0x20)));
+}
+
+/* The basic Greek alphabet with its tonos letters, U+0386..U+03CE, added to
+ * the result y of mapArithmetic (which leaves those lanes unchanged). */
+template <bool Lower>
+inline __m128i mapGreek(__m128i x, __m128i y)
+{
+    auto is = [x](int v) { return _mm_cmpeq_epi16(x, _mm_set1_epi16(static_cast<short>(v))); };
+    auto by = [](__m128i m, int d) { return _mm_and_si128(m, _mm_set1_epi16(static_cast<short>(d))); };
+    __m128i d;
+    if (Lower) {
+        d = by(_mm_or_si128(inRange(x, 0x391, 0x3A1), inRange(x, 0x3A3, 0x3AB)), 32);
+        d = _mm_or_si128(d, _mm_or_si128(by(is(0x386), 38), by(inRange(x, 0x388, 0x38A), 37)));
+        d = _mm_or_si128(d, _mm_or_si128(by(is(0x38C), 64), by(inRange(x, 0x38E, 0x38F), 63)));
+        return _mm_add_epi16(y, d);
+    }
+    d = by(_mm_or_si128(inRange(x, 0x3B1, 0x3C1), inRange(x, 0x3C3, 0x3CB)), 32);
+    d = _mm_or_si128(d, _mm_or_si128(by(is(0x3AC), 38), by(inRange(x, 0x3AD, 0x3AF), 37)));
+    d = _mm_or_si128(d, _mm_or_si128(by(is(0x3CC), 64), by(inRange(x, 0x3CD, 0x3CE), 63)));
+    return _mm_sub_epi16(y, d);
 }
 
 /* ASCII only: letters move by 0x20. */
@@ -103,6 +125,7 @@ void mapVector(const Qor16u* src, Qor16u* dst, Qor32s len)
             y = mapAscii<Lower>(x);
         } else if (_mm_movemask_epi8(needsTable<Lower>(x)) == 0) {
             y = mapArithmetic<Lower>(x);
+            if (_mm_movemask_epi8(inRange(x, 0x386, 0x3CE)) != 0) y = mapGreek<Lower>(x, y);
         } else {
             mapScalar<Lower>(src + i, dst + i, 8);
             continue;

@@ -55,14 +55,22 @@ std::string FindResult::text() const
 
 FindResult runFind(QorsRegExp* re, const std::string& subject, Qor32s capacity, bool plain, Qor32s wholeMatch)
 {
+    std::unique_ptr<GuardedRegion> own;
+#if defined(_WIN32)
+    /* With MinGW the destructor of a thread_local object can run after its
+     * storage is released when a thread of CreateThread ends: one region
+     * per search there. */
+    own = std::make_unique<GuardedRegion>(subject.size() + 1);
+    GuardedRegion* region = own.get();
+#else
     /* Small subjects share one guarded region per thread. */
     thread_local GuardedRegion shared(64u << 10);
-    std::unique_ptr<GuardedRegion> own;
     GuardedRegion* region = &shared;
     if (subject.size() > shared.size()) {
         own = std::make_unique<GuardedRegion>(subject.size() + 1);
         region = own.get();
     }
+#endif
     Qor8u* src = region->endAt(subject.size());
     if (!subject.empty())
         std::memcpy(src, subject.data(), subject.size());

@@ -368,12 +368,17 @@ template <typename T, int kProbes, bool kRare, int kUnroll>
 Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     constexpr Qor32s kUnits = Lanes<T>::kUnits;
+    constexpr Qor32s kPrefetchUnits = 1024 / static_cast<Qor32s>(sizeof(T));
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
     if (top < kUnits) return fewCandidates<T, true>(src, n, pattern, m);
     const Probes<T, kProbes, kRare> probes(pattern, m);
     if (kUnroll > 1) {
         while (top >= kUnroll * kUnits) {
             const Qor32s low = top - kUnroll * kUnits;
+            /* Descending streams are fetched less eagerly by the processor
+             * than ascending ones: ask for the bytes 1 KiB ahead, only
+             * while they are part of the source. */
+            if (low >= kPrefetchUnits) _mm_prefetch(reinterpret_cast<const char*>(src + low - kPrefetchUnits), _MM_HINT_T0);
             __m128i any = probes.block(src + low);
             for (int k = 1; k < kUnroll; ++k) any = _mm_or_si128(any, probes.block(src + low + k * kUnits));
             if (maskOf<T>(any) != 0) {

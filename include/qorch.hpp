@@ -589,7 +589,9 @@ inline std::string replace_impl(const Regex& re, bool global, const Template& t,
  * with qorsRegExpFree. Options are the letters of the C interface
  * ("i", "m", "s", "x"; "g" is implied by find_all and replace_all). A zero
  * byte in the pattern, which the C interface would take as its end, is
- * refused with qorStsBadArg at its offset. */
+ * refused with qorStsBadArg at its offset. A search writes its working state
+ * into the compiled object, so one Regex serves one search at a time, even
+ * through a const reference. */
 class Regex {
 public:
     Regex() = default;

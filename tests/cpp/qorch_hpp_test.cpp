@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -1175,6 +1177,54 @@ TEST(HppPatternSet, MovingLeavesTheSourceEmpty)
     EXPECT_EQ(c.capacity(), 1);
     EXPECT_EQ(c.search("b").size(), 1u);
     EXPECT_EQ(c.add(re, 5).status, qorStsFull);
+}
+
+// ---- The sample text ----------------------------------------------------------
+
+std::string sampleText()
+{
+    std::ifstream in(std::string(QORCH_SOURCE_DIR) + "/samples/huckleberry-finn.txt", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(HppSample, WholeTextSearchesAgreeWithTheCInterface)
+{
+    const std::string text = sampleText();
+    ASSERT_GT(text.size(), 100000u);
+    const char* patterns[] = {"Huck[a-zA-Z]*", "(\\w+) (\\w+)", "\\n\\r?\\n", "(?i)(t)(h)(e)", "[.!?]\"?\\r?$"};
+    std::vector<qorch::Regex> res;
+    for (const char* p : patterns) {
+        res.emplace_back(p, "m");
+        ASSERT_TRUE(res.back()) << p;
+        res.back().set_match_limit(0x7FFFFFFF);  // one budget for every match of the text
+    }
+    qorch::PatternSet set(static_cast<Qor32s>(res.size()));
+    for (std::size_t k = 0; k < res.size(); ++k) set.add(res[k], static_cast<Qor32s>(k + 1));
+    const auto hits = set.search(text, 16);
+    ASSERT_EQ(hits.size(), res.size());
+    for (std::size_t k = 0; k < res.size(); ++k) {
+        const std::vector<std::string_view> records = slotRecords(res[k], text);
+        EXPECT_GT(records.size(), 50u) << patterns[k];
+        expectSameRecords(records, cGlobalRecords(res[k].native_global(), text), patterns[k]);
+        expectSameRecords(hits[k].records, records, patterns[k]);
+    }
+    // One match for each occurrence of the name.
+    std::size_t names = 0;
+    for (std::size_t at = 0, p; (p = qorch::find(std::string_view(text).substr(at), "Huck")) != qorch::npos; at += p + 1) ++names;
+    EXPECT_EQ(names, 98u);
+    EXPECT_EQ(res[0].find_all(text).size(), names);
+    // Swapping two words everywhere, checked against the matches.
+    const std::string swapped = qorch::replace_all(res[1], qorch::Template("$2 $1"), text);
+    EXPECT_EQ(swapped.size(), text.size());
+    std::size_t at = 0;
+    for (const qorch::Match& m : res[1].find_all(text)) {
+        const std::size_t p = m.position(text);
+        ASSERT_EQ(std::string_view(swapped).substr(p, m[0].size()), std::string(m[2]) + " " + std::string(m[1]));
+        ASSERT_EQ(std::string_view(swapped).substr(at, p - at), std::string_view(text).substr(at, p - at));
+        at = p + m[0].size();
+    }
 }
 
 // ---- Version -----------------------------------------------------------------------

@@ -107,15 +107,23 @@ QORCH_API QorStatus QOR_STDCALL qorsFind_Z_8u(const Qor8u* src, const Qor8u* pat
 QORCH_API QorStatus QOR_STDCALL qorsFind_Z_16u(const Qor16u* src, const Qor16u* pattern, Qor32s* pIndex);
 
 /* ---- Character search (memchr, memrchr, strpbrk) ---------------------- */
+/* Position of the first (FindC, FindCAny) or last (FindRevC, FindRevCAny)
+ * unit equal to valFind, or equal to any unit of pAnyOf[0 .. lenAnyOf), or -1.
+ * An empty source or an empty set finds nothing. */
 
+/* memchr; the 16-bit form as wmemchr on 16-bit units. */
 QORCH_API QorStatus QOR_STDCALL qorsFindC_8u(const Qor8u* src, Qor32s len, Qor8u valFind, Qor32s* pIndex);
 QORCH_API QorStatus QOR_STDCALL qorsFindC_16u(const Qor16u* src, Qor32s len, Qor16u valFind, Qor32s* pIndex);
+/* memrchr. */
 QORCH_API QorStatus QOR_STDCALL qorsFindRevC_8u(const Qor8u* src, Qor32s len, Qor8u valFind, Qor32s* pIndex);
 QORCH_API QorStatus QOR_STDCALL qorsFindRevC_16u(const Qor16u* src, Qor32s len, Qor16u valFind, Qor32s* pIndex);
+/* strchr over the units before the first zero unit (searching for 0 gives -1). */
 QORCH_API QorStatus QOR_STDCALL qorsFindC_Z_8u(const Qor8u* src, Qor8u valFind, Qor32s* pIndex);
 QORCH_API QorStatus QOR_STDCALL qorsFindC_Z_16u(const Qor16u* src, Qor16u valFind, Qor32s* pIndex);
+/* strpbrk with explicit lengths. */
 QORCH_API QorStatus QOR_STDCALL qorsFindCAny_8u(const Qor8u* src, Qor32s len, const Qor8u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex);
 QORCH_API QorStatus QOR_STDCALL qorsFindCAny_16u(const Qor16u* src, Qor32s len, const Qor16u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex);
+/* The last unit in the set (string_view::find_last_of). */
 QORCH_API QorStatus QOR_STDCALL qorsFindRevCAny_8u(const Qor8u* src, Qor32s len, const Qor8u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex);
 QORCH_API QorStatus QOR_STDCALL qorsFindRevCAny_16u(const Qor16u* src, Qor32s len, const Qor16u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex);
 

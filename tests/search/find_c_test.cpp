@@ -138,6 +138,25 @@ TEST(FindC, SixteenBit_EveryUnitValue_FoundAtItsPosition)
     }
 }
 
+TEST(FindC, SixteenBit_EachOfThe65536Values_FoundAmongNearMisses)
+{
+    // Every value once as the sought unit, in a 24-unit source of units that
+    // differ from it by one bit or one byte, at a position that moves with
+    // the value (so every block lane sees it).
+    std::vector<Qor16u> src(24);
+    for (Qor32s v = 0; v < 65536; ++v) {
+        const Qor16u u = static_cast<Qor16u>(v);
+        const std::vector<Qor16u> misses = nearMisses(u);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = misses[i % misses.size()];
+        ASSERT_EQ(ownFindC_16u_sse2(src.data(), 24, u), -1) << v;
+        ASSERT_EQ(ownFindRevC_16u_sse2(src.data(), 24, u), -1) << v;
+        const Qor32s at = v % 24;
+        src[at] = u;
+        ASSERT_EQ(ownFindC_16u_sse2(src.data(), 24, u), at) << v;
+        ASSERT_EQ(ownFindRevC_16u_sse2(src.data(), 24, u), at) << v;
+    }
+}
+
 // ---- Edge cases ---------------------------------------------------------
 
 TEST(FindC, SeventeenBytes_MatchAtLastUnit_FoundForward)

@@ -273,6 +273,37 @@ TEST(FindCAny, EightBit_EveryByteValueAgainstRandomSets_AgreesWithReference)
     }
 }
 
+TEST(FindCAny, SixteenBit_EachOfThe65536Values_FoundThroughEverySetKind)
+{
+    // Every value once as a set member, in sets that take each membership
+    // test (broadcast, the low-byte map, per-unit compares), searched in a
+    // source of near misses where it sits at a position that moves with it.
+    std::vector<Qor16u> src(40);
+    for (Qor32s v = 0; v < 65536; ++v) {
+        const Qor16u u = static_cast<Qor16u>(v);
+        const std::vector<Qor16u> misses = nearMisses(u);
+        std::vector<Qor16u> small = {static_cast<Qor16u>(u ^ 0x0200), u};
+        std::vector<Qor16u> large;
+        for (Qor16u k = 0; large.size() < 11; ++k) {
+            const Qor16u w = static_cast<Qor16u>(u < 256 ? (u + 37 * (k + 1)) & 0xFF : u + 0x0400 * (k + 1));
+            if (std::find(misses.begin(), misses.end(), w) == misses.end() && w != u) large.push_back(w);
+        }
+        large.push_back(u);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = misses[i % misses.size()];
+        const Qor32s at = v % 40;
+        src[at] = u;
+        for (const std::vector<Qor16u>* set : {&small, &large}) {
+            // Another member may equal a near miss, so the reference decides.
+            const Qor32s first = qorref::findCAny(src.data(), 40, set->data(), set->size());
+            const Qor32s last = qorref::findRevCAny(src.data(), 40, set->data(), set->size());
+            ASSERT_EQ(ownFindCAny_16u_ssse3(src.data(), 40, set->data(), Qor32s(set->size())), first) << v;
+            ASSERT_EQ(ownFindRevCAny_16u_ssse3(src.data(), 40, set->data(), Qor32s(set->size())), last) << v;
+            ASSERT_LE(first, at);
+            ASSERT_GE(last, at);
+        }
+    }
+}
+
 TEST(FindCAny, SixteenBit_FiveThousandUnits_57And58UnitSetsAgree)
 {
     std::vector<Qor16u> src(5000);

@@ -20,8 +20,9 @@
  * longer ones to the long-source kernel; both give the same result. */
 constexpr Qor32s kFindLongSource_8u = 144;
 
-/* Plain scalar twins: the result rule one candidate at a time. They also
- * finish the candidates that the vector loops leave over. */
+/* Plain scalar twins: the result rule one candidate at a time (its first
+ * unit, then the rest with integer compares). Tests, fuzzers and
+ * benchmarks run them beside the vector kernels. */
 Qor32s ownFind_8u_scalar(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen);
 Qor32s ownFind_16u_scalar(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen);
 Qor32s ownFindRev_8u_scalar(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen);

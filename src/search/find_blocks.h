@@ -6,10 +6,11 @@
  * (16 for bytes, 8 for 16-bit units) that one 16-byte register covers. The
  * filter compares up to three probe units of the pattern with the source
  * units at the same offsets from every candidate of the block at once; only
- * candidates that agree at every probe are compared in full. The probes are
- * the pattern units that are rarest in ordinary text (by a fixed ranking of
- * byte values), so that few candidates pass; which units are probed changes
- * the speed only, never the result.
+ * candidates that agree at every probe are compared in full. On sources of
+ * kRareProbesFrom units or more the probes are the two pattern units that
+ * are rarest in ordinary text (by a fixed ranking of byte values), so that
+ * few candidates pass; on shorter ones they are the first, last and middle
+ * unit. Which units are probed changes the speed only, never the result.
  *
  * Invariant: a block is loaded only when all kUnits of its candidates are
  * real candidates (candidate + m <= n). The load for probe offset d then

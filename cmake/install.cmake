@@ -12,5 +12,13 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/qorchConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/qorchConfig.cmake ${CMAKE_BINARY_DIR}/qorchConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qorch)
+# What the linker is told to take: on Windows the import libraries of the DLLs.
+if(WIN32)
+  set(QORCH_PC_LIB qorchs8-6.1)
+  set(QORCORE_PC_LIB qorcore-6.1)
+else()
+  set(QORCH_PC_LIB qorch)
+  set(QORCORE_PC_LIB qorcore)
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/qorch.pc.in ${CMAKE_BINARY_DIR}/qorch.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/qorch.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,5 +1,7 @@
 # Installs the build into a fresh prefix, builds a C program there with
-# "cc $(pkg-config --cflags --libs qorch)" and runs it.
+# "cc $(pkg-config --cflags --libs qorch)" and runs it. For the Windows
+# build, WINE_RUN and WINE_PREFIX run it under Wine with only the installed
+# DLLs on its path, and EXE_SUFFIX names the program.
 set(_prefix ${BUILD_DIR}/install-test)
 file(REMOVE_RECURSE ${_prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_prefix}
@@ -20,13 +22,24 @@ if(NOT _rc EQUAL 0)
 endif()
 separate_arguments(_flags UNIX_COMMAND "${_flags}")
 separate_arguments(_cflags UNIX_COMMAND "${CFLAGS}")
-execute_process(COMMAND ${CC} ${_cflags} ${SOURCE} ${_flags} -o ${_prefix}/consumer
+set(_consumer ${_prefix}/consumer${EXE_SUFFIX})
+execute_process(COMMAND ${CC} ${_cflags} ${SOURCE} ${_flags} -o ${_consumer}
   RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "the C program did not build against the installed prefix")
 endif()
-set(ENV{LD_LIBRARY_PATH} ${_prefix}/lib)
-execute_process(COMMAND ${_prefix}/consumer RESULT_VARIABLE _rc OUTPUT_VARIABLE _out)
+if(WINE_RUN)
+  foreach(_f bin/qorchs8-6.1.dll bin/qorcore-6.1.dll lib/libqorchs8-6.1.dll.a lib/libqorcore-6.1.dll.a)
+    if(NOT EXISTS ${_prefix}/${_f})
+      message(FATAL_ERROR "not installed: ${_f}")
+    endif()
+  endforeach()
+  set(_run ${WINE_RUN} ${WINE_PREFIX} ${_prefix}/bin)
+else()
+  set(ENV{LD_LIBRARY_PATH} ${_prefix}/lib)
+  set(_run "")
+endif()
+execute_process(COMMAND ${_run} ${_consumer} RESULT_VARIABLE _rc OUTPUT_VARIABLE _out)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "the installed C program failed: ${_out}")
 endif()

@@ -286,6 +286,24 @@ TEST(HppEdit, SplitsByTheLibraryTokenRules)
     }
 }
 
+TEST(HppEdit, SplitGivesTheTokensOfTheCInterface)
+{
+    for (std::string_view s : {"a,b,c"sv, "a,,b"sv, ",a"sv, "a,"sv, "a,,"sv, ",,,"sv, "abc"sv, "x,\0,y"sv, ",a,bb,,ccc,"sv}) {
+        std::vector<std::string> slots(16, std::string(16, '#'));
+        std::vector<Qor8u*> ptrs;
+        std::vector<Qor32s> lens;
+        for (std::string& slot : slots) {
+            ptrs.push_back(reinterpret_cast<Qor8u*>(slot.data()));
+            lens.push_back(16);
+        }
+        Qor32s num = 16;
+        ASSERT_EQ(qorsSplitC_8u_D2L(reinterpret_cast<const Qor8u*>(s.data()), static_cast<Qor32s>(s.size()), ',', ptrs.data(), lens.data(), &num), qorStsOk);
+        const std::vector<std::string_view> got = qorch::split(s, ',');
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(num)) << s;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], std::string_view(slots[i]).substr(0, lens[i])) << s;
+    }
+}
+
 TEST(HppEdit, Trims)
 {
     EXPECT_EQ(qorch::trim("  a b  ", " "), "a b");
@@ -491,6 +509,10 @@ TEST(HppRegex, CompileErrorsAreValuesWithTheirOffset)
     }
     // Accepted: g among the options, an empty pattern, a zero byte written as an escape.
     EXPECT_TRUE(qorch::Regex("abc", "gx"));
+    const qorch::Regex withG("a", "g");
+    EXPECT_EQ(withG.search("baa")->position("baa"), 1u);  // search still gives the first match
+    EXPECT_EQ(withG.find_all("baa").size(), 2u);
+    EXPECT_EQ(qorch::replace_first(withG, qorch::Template("x"), "baa"), "bxa");
     EXPECT_TRUE(qorch::Regex(""));
     EXPECT_TRUE(qorch::Regex(kNull8, kNull8));
     const qorch::Regex zero("b\\x00");
@@ -667,6 +689,7 @@ std::vector<GlobalCase> globalCases()
         {"", std::string(300, 'z')},                   // empty matches everywhere
         {"(?=(a))", std::string(100, 'a')},            // empty matches with a capture
         {"z", std::string(500, '.')},                  // none
+        {"b\\x00?", std::string("ab\0b\0\0b", 7)},          // zero units in the subject
     };
 }
 

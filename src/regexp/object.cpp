@@ -68,10 +68,14 @@ QORCH_FUNC(QorStatus) qorsRegExpFree(QorsRegExp* pRegExp)
 #else
 #define QOR_REGEXP_FREE_SYMBOL "qorsRegExpFree"
 #endif
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattribute-alias"
+#endif
 QORCH_FUNC(QorStatus) qorsRegExpMultiFree(QorsRegExpMulti* pRegExpMulti) __attribute__((alias(QOR_REGEXP_FREE_SYMBOL)));
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 QORCH_FUNC(QorStatus) qorsRegExpSetFormat(QorsRegExpFormat format, QorsRegExp* pRegExp)
 {

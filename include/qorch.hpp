@@ -5,15 +5,16 @@
  * back as std::size_t with qorch::npos for "not found", as in the standard
  * library. Objects that outlive a call are move-only owners that release
  * through the library: Regex (a compiled pattern), Template (a parsed
- * replacement template) and PatternSet. Nothing here throws: failures are a
- * qorch::Error value holding the status, its name and, for patterns, the
- * byte offset that the compiler reported.
+ * replacement template) and PatternSet. No library failure is thrown:
+ * failures are a qorch::Error value holding the status, its name and, for
+ * patterns, the byte offset that the compiler reported. (Results are
+ * standard strings and vectors, whose allocation may throw std::bad_alloc.)
  *
  * The C interface takes strings of at most 2^31 - 1 units. Comparisons,
- * hashes, case mapping and character replacement work on longer strings in
- * pieces; the searches give npos for longer inputs, the editing and
- * conversion functions an empty result, and the regex functions a
- * qorStsLength error.
+ * hashes, case mapping, unit replacement and splitting work on longer
+ * strings in pieces; the searches give npos for longer inputs, the other
+ * editing and the conversion functions an empty result, and the regex
+ * functions a qorStsLength error.
  */
 #ifndef QORCH_HPP
 #define QORCH_HPP

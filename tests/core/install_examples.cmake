@@ -26,7 +26,8 @@ endforeach()
 # The same examples through the CMake package.
 set(_b ${_prefix}/examples-build)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${_b} -DCMAKE_PREFIX_PATH=${_prefix}
-  -DCMAKE_C_COMPILER=${CC} "-DCMAKE_C_FLAGS=${CFLAGS}" RESULT_VARIABLE _rc OUTPUT_QUIET)
+  -DCMAKE_C_COMPILER=${CC} "-DCMAKE_C_FLAGS=${CFLAGS}" -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXXFLAGS}"
+  RESULT_VARIABLE _rc OUTPUT_QUIET)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "find_package(qorch) failed against the installed prefix")
 endif()
@@ -34,7 +35,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${_b} RESULT_VARIABLE _rc OUTPU
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "the examples did not build with find_package(qorch)")
 endif()
-foreach(_example search regex_captures pattern_set)
+foreach(_example search regex_captures pattern_set words)
   execute_process(COMMAND ${_b}/${_example} RESULT_VARIABLE _rc OUTPUT_QUIET)
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR "${_example} (find_package build) failed")

@@ -97,12 +97,19 @@ QORCH_API const QorLibraryVersion* QOR_STDCALL qorchGetLibVersion(void);
 
 /* ---- Substring search (memmem) ---------------------------------------- */
 /* Position of the first (Find) or last (FindRev) occurrence of the pattern,
- * or -1. An empty pattern is never found, not even in an empty source. */
+ * or -1. An empty pattern is never found, not even in an empty source.
+ * Occurrences may overlap. Null pointers give qorStsNullPtr, then negative
+ * lengths qorStsLength; *pIndex is written only on success. */
 
+/* memmem */
 QORCH_API QorStatus QOR_STDCALL qorsFind_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen, Qor32s* pIndex);
+/* memmem over 16-bit units */
 QORCH_API QorStatus QOR_STDCALL qorsFind_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen, Qor32s* pIndex);
+/* the last occurrence (no C library equivalent) */
 QORCH_API QorStatus QOR_STDCALL qorsFindRev_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen, Qor32s* pIndex);
 QORCH_API QorStatus QOR_STDCALL qorsFindRev_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen, Qor32s* pIndex);
+/* strstr / wcsstr with 16-bit units: both strings end at their first zero
+ * unit; only src and pattern are checked here, pIndex by qorsFind_8u/16u. */
 QORCH_API QorStatus QOR_STDCALL qorsFind_Z_8u(const Qor8u* src, const Qor8u* pattern, Qor32s* pIndex);
 QORCH_API QorStatus QOR_STDCALL qorsFind_Z_16u(const Qor16u* src, const Qor16u* pattern, Qor32s* pIndex);
 

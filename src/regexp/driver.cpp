@@ -37,16 +37,27 @@ namespace {
 
 constexpr Qor32s kMaxAltFilters = 32;
 
-/* Last occurrence of a literal under ASCII case folding, or -1. */
+/* Last occurrence of a literal under ASCII case folding, or -1: the last
+ * unit (either case) is found by the reverse set search, the rest compared. */
 Qor32s findRevFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n)
 {
     auto up = [](Qor32u u) { return (u - 'a' < 26u) ? u - 32 : u; };
-    for (Qor32s i = len - n; i >= 0; --i) {
+    const Qor8u last = lit[n - 1];
+    Qor8u both[2] = {last, last};
+    if (((last | 0x20u) - 'a') < 26u)
+        both[1] = static_cast<Qor8u>(last ^ 0x20u);
+    Qor32s end = len;
+    while (end >= n) {
+        Qor32s idx = -1;
+        qorsFindRevCAny_8u(src + n - 1, end - n + 1, both, 2, &idx);
+        if (idx < 0)
+            return -1;
         Qor32s k = 0;
-        while (k < n && up(src[i + k]) == up(lit[k]))
+        while (k < n - 1 && up(src[idx + k]) == up(lit[k]))
             ++k;
-        if (k == n)
-            return i;
+        if (k == n - 1)
+            return idx;
+        end = idx + n - 1;
     }
     return -1;
 }
@@ -89,6 +100,8 @@ struct Search {
     bool useSet;         /* (fast) only units of `first` can begin a match */
     ReUnitSet first;
     ReUnitScanner scanner;
+    bool usePairs;       /* (fast) matches begin with a unit of pairA followed by one of pairB */
+    ReUnitScanner pairA, pairB;
     Qor32s altCount;     /* top-level alternatives */
     Qor32s altStart[kMaxAltFilters];
     Qor32u altFlags[kMaxAltFilters];
@@ -138,6 +151,7 @@ int attempt(Search& s, const Qor8u* P, Qor32s R)
         c.captures[i].length = -1;
     }
     c.reentry = 0;
+    c.leadRunEnd = nullptr;
     const Qor32s nodes = s.h->nodeCount;
     if (s.altCount < 0) {
         Qor32s a = 0;
@@ -226,7 +240,20 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
                 return -1;
             pos += idx + 1;
         }
-        if (s.useSet) {
+        if (s.usePairs) {
+            if (pos + 1 >= s.L)
+                return -1;
+            if (!s.pairA.set.has(S[pos]) || !s.pairB.set.has(S[pos + 1])) {
+                if (s.lineStarts || s.mode == 1) {
+                    ++pos;
+                    continue;
+                }
+                const Qor32s idx = reScanUnitPair(S + pos, s.L - pos, s.pairA, s.pairB);
+                if (idx < 0)
+                    return -1;
+                pos += idx;
+            }
+        } else if (s.useSet) {
             if (pos >= s.L)
                 return -1;
             if (!s.first.has(S[pos])) {
@@ -340,6 +367,7 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     }
     s.lineStarts = false;
     s.useSet = false;
+    s.usePairs = false;
     s.altFilter = false;
     s.lead = nullptr;
     s.leadLen = 0;
@@ -369,6 +397,14 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
             s.useSet = !nullable && !s.first.full();
             if (s.useSet)
                 s.scanner.prepare(s.first);
+            ReUnitSet pa, pb;
+            pa.clear();
+            pb.clear();
+            if (!nullable && fu.pairs(0, nodes, 0, pa, pb)) {
+                s.usePairs = true;
+                s.pairA.prepare(pa);
+                s.pairB.prepare(pb);
+            }
             s.altFilter = s.altCount > 1;
             if (s.altCount == 1) {
                 /* An attempt that begins (after zero-width tests) with a

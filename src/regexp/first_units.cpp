@@ -39,6 +39,27 @@ ReFirstUnits::ReFirstUnits(const QorsRegExpNode* program, Qor32s nodeCount, Qor3
     }
 }
 
+/* A class that never matches a unit of 0x80 or above, single or leading
+ * (without case folding): not negated, and every member an ASCII test. */
+static bool asciiClass(const QorsRegExpNode* n)
+{
+    if (n->w1 != 0)
+        return false;
+    for (Qor32s i = 1; i <= n->w2; ++i) {
+        const QorsRegExpNode& m = n[i];
+        if (m.w3 != 0)
+            return false;
+        if (m.w0 == reOpChar && m.w1 >= 0 && m.w1 < 0x80)
+            continue;
+        if (m.w0 == reOpClassRange && m.w1 >= 0 && m.w2 < 0x80)
+            continue;
+        if (m.w0 == reOpCharType && (m.w1 == 'd' || m.w1 == 's' || m.w1 == 'w'))
+            continue;
+        return false;
+    }
+    return true;
+}
+
 void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
 {
     const bool fold = (foldFlags_ & reOpt_i) != 0;
@@ -64,8 +85,9 @@ void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
             if (reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, 0) ||
                 (fold && reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, reOpt_i)))
                 set.add(b);
-        for (Qor32u b = 0x80; b < 256; ++b)
-            set.add(b);
+        if (fold || !asciiClass(n))
+            for (Qor32u b = 0x80; b < 256; ++b)
+                set.add(b);
         return;
     case reOpCodePoint:
     case reOpRange:
@@ -176,6 +198,68 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
         }
     }
     return true;
+}
+
+bool ReFirstUnits::pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, ReUnitSet& b) const
+{
+    auto isQuant = [&](Qor32s k) {
+        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
+    };
+    const bool fold = (foldFlags_ & reOpt_i) != 0;
+    auto addUnit = [&](ReUnitSet& set, Qor32u u) {
+        set.add(u & 0xFF);
+        if (fold && ((u | 0x20u) - 'a' < 26u))
+            set.add(u ^ 0x20u);
+    };
+    Qor32s alt = from;
+    for (Qor32s end = from;; ++end) {
+        if (end < to && !(prog_[end].w0 == reOpAlt && prog_[end].w1 == serial))
+            continue;
+        /* One alternative: alt..end-1. */
+        Qor32s i = alt;
+        while (i < end && prog_[i].w0 == reOpSetFlags)
+            ++i;
+        if (i >= end)
+            return false;
+        const QorsRegExpNode* n = prog_ + i;
+        const Qor32s span = n->w0 == reOpClass ? 1 + n->w2 : 1;
+        if (n->w0 == reOpString) {
+            const Qor8u* lit = reLoadRef(prog_, n->w4);
+            if (n->w2 < 2 || (isQuant(i + 1) && n->w2 < 3))
+                return false;
+            addUnit(a, lit[0]);
+            addUnit(b, lit[1]);
+        } else if (n->w0 == reOpCodePoint && !fold && n->w1 >= 0x800 && n->w1 <= 0x10FFFF && !isQuant(i + 1)) {
+            const Qor32u cp = static_cast<Qor32u>(n->w1);
+            if (cp < 0x10000) {
+                a.add(0xE0 | (cp >> 12));
+                b.add(0x80 | ((cp >> 6) & 0x3F));
+            } else {
+                a.add(0xF0 | (cp >> 18));
+                b.add(0x80 | ((cp >> 12) & 0x3F));
+            }
+        } else if ((n->w0 == reOpChar && n->w1 < 0x80) || (n->w0 == reOpClass && !fold && asciiClass(n)) ||
+                   (n->w0 == reOpCharType && (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w'))) {
+            /* One single-unit item, then something that must consume. */
+            if (isQuant(i + span) || i + span >= end)
+                return false;
+            item(n, a);
+            ReUnitSet next;
+            next.clear();
+            if (!mustStartWith(i + span, next))
+                return false;
+            b.unite(next);
+        } else if ((n->w0 == reOpGroup || n->w0 == reOpNoCapture) && n->w2 >= 0 && i + n->w2 + 1 < nodes_ &&
+                   !isQuant(i + n->w2 + 2)) {
+            if (!pairs(i + 1, i + n->w2 + 1, n->w1, a, b))
+                return false;
+        } else {
+            return false;
+        }
+        if (end >= to)
+            return !a.full() || !b.full();
+        alt = end + 1;
+    }
 }
 
 int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
@@ -377,6 +461,49 @@ Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitScanner& sc
             return i + __builtin_ctz(mask);
     }
     const Qor32s tail = reScanUnitSet_scalar(src + i, len - i, sc.set);
+    return tail < 0 ? -1 : i + tail;
+}
+
+Qor32s reScanUnitPair_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& a, const ReUnitSet& b)
+{
+    for (Qor32s i = 0; i + 1 < len; ++i)
+        if (a.has(src[i]) && b.has(src[i + 1]))
+            return i;
+    return -1;
+}
+
+namespace {
+
+/* The lanes of v whose unit is in the set of sc, as a 16-bit mask. */
+inline unsigned setLanes(__m128i v, const ReUnitScanner& sc)
+{
+    const __m128i lowT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.lowRows));
+    const __m128i highT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.highRows));
+    const __m128i bitT = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i nib = _mm_set1_epi8(0x0F);
+    const __m128i lo = _mm_and_si128(v, nib);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nib);
+    const __m128i isLow = _mm_cmpgt_epi8(_mm_set1_epi8(8), hi);
+    const __m128i row = _mm_or_si128(_mm_and_si128(isLow, _mm_shuffle_epi8(lowT, lo)),
+                                     _mm_andnot_si128(isLow, _mm_shuffle_epi8(highT, lo)));
+    const __m128i hit = _mm_cmpeq_epi8(_mm_and_si128(row, _mm_shuffle_epi8(bitT, hi)), _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_epi8(hit)) ^ 0xFFFFu;
+}
+
+} // namespace
+
+Qor32s reScanUnitPair(const Qor8u* src, Qor32s len, const ReUnitScanner& a, const ReUnitScanner& b)
+{
+    Qor32s i = 0;
+    for (; i + 17 <= len; i += 16) {
+        /* Safe: src[i .. i+16] lie inside src[0 .. len). */
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 1));
+        const unsigned m = setLanes(v0, a) & setLanes(v1, b);
+        if (m)
+            return i + __builtin_ctz(m);
+    }
+    const Qor32s tail = reScanUnitPair_scalar(src + i, len - i, a.set, b.set);
     return tail < 0 ? -1 : i + tail;
 }
 

@@ -43,6 +43,12 @@ public:
      * quantifier with minimum 0, a nullable body) or cannot be told. */
     bool mustStartWith(Qor32s i, ReUnitSet& set) const;
 
+    /* For matches that always hold at least two units: adds to a the
+     * units a match of the nodes from..to-1 can begin with and to b the
+     * units that can follow that first unit; false when this cannot be
+     * told (then a and b are to be ignored). serial: the level's bars. */
+    bool pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, ReUnitSet& b) const;
+
     /* The greatest length in units of a text that the nodes from..to-1
      * can match (bars of the level split alternatives), or kUnbounded. */
     static constexpr int64_t kUnbounded = int64_t{1} << 40;
@@ -65,6 +71,11 @@ struct ReUnitScanner {
     Qor32s single;  /* the one member, or -1 */
     void prepare(const ReUnitSet& s);
 };
+
+/* Index of the first position p of src[0..len) with p + 1 < len, src[p]
+ * in a and src[p + 1] in b, or -1. */
+Qor32s reScanUnitPair(const Qor8u* src, Qor32s len, const ReUnitScanner& a, const ReUnitScanner& b);
+Qor32s reScanUnitPair_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& a, const ReUnitSet& b);
 
 /* Index of the first unit of src[0..len) in the set, or -1. */
 Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitScanner& sc);

@@ -101,6 +101,11 @@ struct Search {
     ReUnitSet first;
     ReUnitScanner scanner;
     bool usePairs;       /* (fast) matches begin with a unit of pairA followed by one of pairB */
+    Qor32s anchor;       /* (fast) 1: the rest after a short lead begins with an anchorSet unit,
+                            2: with an anchorA unit followed by an anchorB unit; 0: none */
+    Qor32s anchorWindow; /* the lead is at most this long */
+    Qor32s anchorAt;     /* a known anchor position, or -1 */
+    ReUnitScanner anchorA, anchorB;
     ReUnitScanner pairA, pairB;
     Qor32s altCount;     /* top-level alternatives */
     Qor32s altStart[kMaxAltFilters];
@@ -219,6 +224,19 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
                 s.tailAt = pos + idx;
             }
             const Qor32s earliest = s.tailAt - (s.window - s.tailLen);
+            if (earliest > pos)
+                pos = earliest;
+        }
+        if (s.anchor) {
+            /* The rest after the lead starts within anchorWindow units. */
+            if (s.anchorAt < pos) {
+                const Qor32s idx = s.anchor == 2 ? reScanUnitPair(S + pos, s.L - pos, s.anchorA, s.anchorB)
+                                                 : reScanUnitSet(S + pos, s.L - pos, s.anchorA);
+                if (idx < 0)
+                    return -1;
+                s.anchorAt = pos + idx;
+            }
+            const Qor32s earliest = s.anchorAt - s.anchorWindow;
             if (earliest > pos)
                 pos = earliest;
         }
@@ -368,6 +386,9 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     s.lineStarts = false;
     s.useSet = false;
     s.usePairs = false;
+    s.anchor = 0;
+    s.anchorWindow = 0;
+    s.anchorAt = -1;
     s.altFilter = false;
     s.lead = nullptr;
     s.leadLen = 0;
@@ -423,6 +444,31 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
                     const Qor32s qi = k + (it.w0 == reOpClass ? 1 + it.w2 : 1);
                     if (single && it.w0 != reOpAnyByte && qi < nodes && c.program[qi].w0 == reOpGreedy)
                         c.leadItem = k;
+                    /* A short repeated lead, then a rest whose first units
+                     * are known: the rest must start within the lead's
+                     * longest length of the start position. */
+                    const bool repeated = qi < nodes && (c.program[qi].w0 == reOpGreedy || c.program[qi].w0 == reOpLazy);
+                    const Qor32s j = qi + 1;
+                    if ((single || it.w0 == reOpAnyByte) && repeated && j < nodes) {
+                        const int64_t w = fu.maxLength(0, j, 0);
+                        ReUnitSet a2, b2;
+                        a2.clear();
+                        b2.clear();
+                        if (w < (int64_t{1} << 20)) {
+                            if (fu.pairs(j, nodes, 0, a2, b2)) {
+                                s.anchor = 2;
+                                s.anchorA.prepare(a2);
+                                s.anchorB.prepare(b2);
+                            } else {
+                                a2.clear();
+                                if (fu.mustStartWith(j, a2) && !a2.full()) {
+                                    s.anchor = 1;
+                                    s.anchorA.prepare(a2);
+                                }
+                            }
+                            s.anchorWindow = static_cast<Qor32s>(w);
+                        }
+                    }
                 }
                 /* A literal that every match begins with: the first node
                  * after option changes, not repeated. */

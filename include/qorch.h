@@ -344,10 +344,10 @@ typedef struct QorsRegExpMatch {
  * uses the stack of the calling thread down to a reserve of one eighth of
  * that stack (at least 8 KiB, at most 64 KiB); a search that would nest
  * deeper ends as if the match limit had run out (qorStsRegExpMatchLimit),
- * so a search never overflows the stack, whatever the match limit. Each
- * nesting level takes a few hundred bytes: a thread with a 1 MiB stack
- * allows a few thousand levels, for example about as many iterations of
- * "(a|b)*". */
+ * so a search never overflows the stack, whatever the match limit. One
+ * iteration of a group such as "(a|b)*" takes about 500 bytes of stack on
+ * 64-bit builds: about 2,000 iterations fit a 1 MiB stack, 16,000 an 8 MiB
+ * one; a repeated single item ("[ab]*") does not nest per copy. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,
                                                  QorsRegExpMatch* pMatches, Qor32s* pNumMatches);
 

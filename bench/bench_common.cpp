@@ -1,6 +1,8 @@
 /* bench_common.cpp - text loading for the benchmarks. */
 #include "bench_common.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +31,27 @@ const std::string& twain()
     static const std::string text =
         dataFile("twain-tom-sawyer.txt") + dataFile("twain-huckleberry-finn.txt");
     return text;
+}
+
+double medianSeconds(const std::function<void()>& f)
+{
+    using clock = std::chrono::steady_clock;
+    long calls = 1;
+    for (;;) {
+        const auto t0 = clock::now();
+        for (long i = 0; i < calls; ++i) f();
+        const double s = std::chrono::duration<double>(clock::now() - t0).count();
+        if (s > 0.02 || calls > (1L << 26)) break;
+        calls *= 2;
+    }
+    std::vector<double> runs;
+    for (int r = 0; r < 11; ++r) {
+        const auto t0 = clock::now();
+        for (long i = 0; i < calls; ++i) f();
+        runs.push_back(std::chrono::duration<double>(clock::now() - t0).count() / static_cast<double>(calls));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
 
 } // namespace qorbench

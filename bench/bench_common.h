@@ -5,6 +5,7 @@
 #ifndef QORCH_BENCH_COMMON_H
 #define QORCH_BENCH_COMMON_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace qorbench {
 const std::string& dataFile(const std::string& name);
 // The English text: the two Twain books joined.
 const std::string& twain();
+
+// Median seconds of one call of f, over 11 runs of enough calls for ~20 ms.
+double medianSeconds(const std::function<void()>& f);
 
 } // namespace qorbench
 

@@ -27,26 +27,7 @@ namespace {
 
 std::string gFilter;
 
-double medianSeconds(const std::function<void()>& f)
-{
-    using clock = std::chrono::steady_clock;
-    long calls = 1;
-    for (;;) {
-        const auto t0 = clock::now();
-        for (long i = 0; i < calls; ++i) f();
-        const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        if (s > 0.02 || calls > (1L << 26)) break;
-        calls *= 2;
-    }
-    std::vector<double> runs;
-    for (int r = 0; r < 11; ++r) {
-        const auto t0 = clock::now();
-        for (long i = 0; i < calls; ++i) f();
-        runs.push_back(std::chrono::duration<double>(clock::now() - t0).count() / calls);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
+using qorbench::medianSeconds;
 
 void line(const std::string& name, const char* peer, double bytes, const std::function<void()>& ours,
           const std::function<void()>& theirs)

@@ -3,6 +3,7 @@
 // installed, printed as a table and, with --markdown FILE, written as the
 // Markdown table of the README. Each figure is the median of several timed
 // runs; the ratio is ours / peer in speed (above 1: we are faster).
+#include "bench_common.h"
 #include "qorch.h"
 
 #if defined(QORCH_HAVE_PCRE2)
@@ -31,22 +32,7 @@ namespace {
 
 std::string text;
 
-double medianSeconds(const std::function<void()>& f)
-{
-    // Enough repetitions for about 20 ms per sample, 7 samples.
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const int reps = std::max(1, static_cast<int>(0.02 / std::max(once, 1e-9)));
-    std::vector<double> samples;
-    for (int s = 0; s < 7; ++s) {
-        const auto a = std::chrono::steady_clock::now();
-        for (int r = 0; r < reps; ++r) f();
-        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / reps);
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
+using qorbench::medianSeconds;
 
 struct Row {
     std::string task;

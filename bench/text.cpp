@@ -34,27 +34,7 @@ namespace {
 
 std::string gFilter;
 
-// Median seconds of one call of f, over 11 runs of enough calls for ~20 ms.
-double medianSeconds(const std::function<void()>& f)
-{
-    using clock = std::chrono::steady_clock;
-    int calls = 1;
-    for (;;) {
-        const auto t0 = clock::now();
-        for (int i = 0; i < calls; ++i) f();
-        const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        if (s > 0.02 || calls > (1 << 24)) break;
-        calls *= 2;
-    }
-    std::vector<double> runs;
-    for (int r = 0; r < 11; ++r) {
-        const auto t0 = clock::now();
-        for (int i = 0; i < calls; ++i) f();
-        runs.push_back(std::chrono::duration<double>(clock::now() - t0).count() / calls);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
+using qorbench::medianSeconds;
 
 bool wanted(const std::string& name) { return gFilter.empty() || name.find(gFilter) != std::string::npos; }
 

@@ -8,26 +8,14 @@
 #define QORCH_EDIT_WIDTH_H
 
 #include "core/internal.h"
+#include "core/unaligned.h"
 
 #include <cstring>
 
 namespace qoredit {
 
-// One unit read or written through memcpy: 16-bit strings may start at odd
-// addresses, and this is the access that stays defined there (it compiles
-// to a single move).
-template <typename T>
-inline T loadUnit(const T* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename T>
-inline void storeUnit(T* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+using qorunit::loadUnit;
+using qorunit::storeUnit;
 
 inline void copyUnits(const Qor8u* src, Qor8u* dst, Qor32s len) { (void)ownCopy_8u(src, dst, len); }
 inline void copyUnits(const Qor16u* src, Qor16u* dst, Qor32s len) { (void)ownCopy_16u(src, dst, len); }

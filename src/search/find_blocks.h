@@ -26,6 +26,7 @@
 #define QORCH_SEARCH_FIND_BLOCKS_H
 
 #include "qorch.h"
+#include "core/unaligned.h"
 
 #include <emmintrin.h>
 
@@ -34,15 +35,7 @@
 
 namespace ownfind {
 
-/* One unit read without any alignment assumption (16-bit strings may sit at
- * odd addresses). */
-template <typename T>
-inline T loadUnit(const T* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using qorunit::loadUnit;
 
 template <typename T>
 inline const Qor8u* bytes(const T* p)

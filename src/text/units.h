@@ -8,22 +8,12 @@
 #define QORCH_TEXT_UNITS_H
 
 #include "qorch.h"
-
-#include <cstring>
+#include "core/unaligned.h"
 
 inline Qor32u ownLoadUnit(const Qor8u* p) { return *p; }
-inline Qor32u ownLoadUnit(const Qor16u* p)
-{
-    Qor16u v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+inline Qor32u ownLoadUnit(const Qor16u* p) { return qorunit::loadUnit(p); }
 
 inline void ownStoreUnit(Qor8u* p, Qor32u v) { *p = static_cast<Qor8u>(v); }
-inline void ownStoreUnit(Qor16u* p, Qor32u v)
-{
-    const Qor16u u = static_cast<Qor16u>(v);
-    std::memcpy(p, &u, sizeof u);
-}
+inline void ownStoreUnit(Qor16u* p, Qor32u v) { qorunit::storeUnit(p, static_cast<Qor16u>(v)); }
 
 #endif

@@ -221,8 +221,8 @@ TEST(RegExpMultiFind, ParallelEqualsSerialRecordByRecord)
         std::vector<std::unique_ptr<Pattern>> pats;
         Set s(capacity);
         for (Qor32s i = 0; i < capacity; ++i) {
-            const SlotSpec& spec = kPatterns[rng() % (sizeof kPatterns / sizeof kPatterns[0])];
-            pats.push_back(std::make_unique<Pattern>(spec.pattern, spec.options));
+            const SlotSpec& slot = kPatterns[rng() % (sizeof kPatterns / sizeof kPatterns[0])];
+            pats.push_back(std::make_unique<Pattern>(slot.pattern, slot.options));
             ASSERT_EQ(qorsRegExpMultiAdd(pats.back()->re, static_cast<Qor32s>(1 + rng() % 4), s.set), qorStsOk);
         }
         // Free a few slots in between (the lowest slot of each chosen id).

@@ -270,6 +270,63 @@ void sweepLong(FindSweep<T>& sweep)
     }
 }
 
+// ---- helpers and the argument-check table shared by both directions -------
+
+inline const Qor8u* u8(const char* s) { return reinterpret_cast<const Qor8u*>(s); }
+
+inline std::u16string widen(const std::string& s)
+{
+    std::u16string w;
+    for (unsigned char c : s) w.push_back(c);
+    return w;
+}
+
+inline const Qor16u* u16(const std::u16string& s) { return reinterpret_cast<const Qor16u*>(s.data()); }
+
+constexpr Qor32s kUntouched = 12345;
+
+struct CheckCase {
+    const char* what;
+    bool nullSrc, nullPattern, nullOut;
+    Qor32s srcLen, patternLen;
+    QorStatus want;
+};
+
+// Every status in check order; the last row is a valid call, whose pattern
+// length each direction chooses.
+inline std::vector<CheckCase> checkCases(Qor32s validPatternLen)
+{
+    return {
+        {"null source", true, false, false, 4, 2, qorStsNullPtr},
+        {"null pattern", false, true, false, 4, 2, qorStsNullPtr},
+        {"null out-pointer", false, false, true, 4, 2, qorStsNullPtr},
+        {"null source, zero lengths", true, false, false, 0, 0, qorStsNullPtr},
+        {"null source, negative length", true, false, false, -1, 2, qorStsNullPtr},
+        {"null pattern, negative lengths", false, true, false, -1, -1, qorStsNullPtr},
+        {"null out-pointer, negative length", false, false, true, 4, -3, qorStsNullPtr},
+        {"negative source length", false, false, false, -1, 2, qorStsLength},
+        {"negative pattern length", false, false, false, 4, -1, qorStsLength},
+        {"most negative lengths", false, false, false, INT32_MIN, INT32_MIN, qorStsLength},
+        {"valid", false, false, false, 4, validPatternLen, qorStsOk},
+    };
+}
+
+// Runs the table on a four-unit source and the pattern {3, 4}; the valid
+// call must find the pattern at position 2, every failing one must leave
+// the out-pointer untouched.
+template <typename T, typename Fn>
+void runCheckCases(Fn fn, const T (&src)[4], Qor32s validPatternLen)
+{
+    const T pat[2] = {3, 4};
+    for (const CheckCase& c : checkCases(validPatternLen)) {
+        Qor32s pos = kUntouched;
+        const QorStatus st = fn(c.nullSrc ? nullptr : src, c.srcLen, c.nullPattern ? nullptr : pat, c.patternLen,
+                                c.nullOut ? nullptr : &pos);
+        EXPECT_EQ(st, c.want) << c.what;
+        EXPECT_EQ(pos, c.want == qorStsOk ? 2 : kUntouched) << c.what;
+    }
+}
+
 } // namespace qortest
 
 #endif

@@ -17,10 +17,12 @@
 
 using qortest::FindSweep;
 using qortest::NamedKernel;
+using qortest::kUntouched;
+using qortest::u16;
+using qortest::u8;
+using qortest::widen;
 
 namespace {
-
-constexpr Qor32s kUntouched = 12345;
 
 Qor32s exported8(const Qor8u* s, Qor32s n, const Qor8u* p, Qor32s m)
 {
@@ -51,62 +53,16 @@ std::vector<NamedKernel<Qor16u>> kernels16()
             {"qorsFind_16u", exported16}};
 }
 
-const Qor8u* u8(const char* s) { return reinterpret_cast<const Qor8u*>(s); }
-
-std::u16string widen(const std::string& s)
-{
-    std::u16string w;
-    for (unsigned char c : s) w.push_back(c);
-    return w;
-}
-
-const Qor16u* u16(const std::u16string& s) { return reinterpret_cast<const Qor16u*>(s.data()); }
-
-// ---- argument checks -------------------------------------------------------
-
-struct CheckCase {
-    const char* what;
-    bool nullSrc, nullPattern, nullOut;
-    Qor32s srcLen, patternLen;
-    QorStatus want;
-};
-
-const CheckCase kCheckCases[] = {
-    {"null source", true, false, false, 4, 2, qorStsNullPtr},
-    {"null pattern", false, true, false, 4, 2, qorStsNullPtr},
-    {"null out-pointer", false, false, true, 4, 2, qorStsNullPtr},
-    {"null source, zero lengths", true, false, false, 0, 0, qorStsNullPtr},
-    {"null source, negative length", true, false, false, -1, 2, qorStsNullPtr},
-    {"null pattern, negative lengths", false, true, false, -1, -1, qorStsNullPtr},
-    {"null out-pointer, negative length", false, false, true, 4, -3, qorStsNullPtr},
-    {"negative source length", false, false, false, -1, 2, qorStsLength},
-    {"negative pattern length", false, false, false, 4, -1, qorStsLength},
-    {"most negative lengths", false, false, false, INT32_MIN, INT32_MIN, qorStsLength},
-    {"valid", false, false, false, 4, 2, qorStsOk},
-};
-
-template <typename T, typename Fn>
-void runCheckCases(Fn fn)
-{
-    const T src[4] = {1, 2, 3, 4};
-    const T pat[2] = {3, 4};
-    for (const CheckCase& c : kCheckCases) {
-        Qor32s pos = kUntouched;
-        const QorStatus st = fn(c.nullSrc ? nullptr : src, c.srcLen, c.nullPattern ? nullptr : pat, c.patternLen,
-                                c.nullOut ? nullptr : &pos);
-        EXPECT_EQ(st, c.want) << c.what;
-        EXPECT_EQ(pos, c.want == qorStsOk ? 2 : kUntouched) << c.what;
-    }
-}
-
 TEST(FindChecks, Find8u_StatusesInCheckOrder_OutUntouchedOnError)
 {
-    runCheckCases<Qor8u>(qorsFind_8u);
+    const Qor8u src[4] = {1, 2, 3, 4};
+    qortest::runCheckCases<Qor8u>(qorsFind_8u, src, 2);
 }
 
 TEST(FindChecks, Find16u_StatusesInCheckOrder_OutUntouchedOnError)
 {
-    runCheckCases<Qor16u>(qorsFind_16u);
+    const Qor16u src[4] = {1, 2, 3, 4};
+    qortest::runCheckCases<Qor16u>(qorsFind_16u, src, 2);
 }
 
 TEST(FindChecks, FindZ_NullArguments_ReturnNullPtr)

@@ -253,12 +253,5 @@ void ownConvertUTF_16u8u_scalar(const Qor16u* src, Qor32s srcLen, Qor8u* dst, Qo
 
 QORCH_FUNC(QorStatus) qorsConvertUTF_16u8u(const Qor16u* src, Qor32s* srcLen, Qor8u* dst, Qor32s* dstLen, Qor32s bigEndian)
 {
-    if (src == nullptr || srcLen == nullptr || dst == nullptr || dstLen == nullptr) return qorStsNullPtr;
-    const Qor32s n = *srcLen > 0 ? *srcLen : 0;
-    const Qor32s cap = *dstLen > 0 ? *dstLen : 0;
-    Qor32s consumed = 0, written = 0;
-    ownConvertUTF_16u8u(src, n, dst, cap, bigEndian != 0, &consumed, &written);
-    *srcLen = consumed;
-    *dstLen = written;
-    return qorStsOk;
+    return ownConvertUTF_checked<Qor16u, Qor8u, ownConvertUTF_16u8u>(src, srcLen, dst, dstLen, bigEndian);
 }

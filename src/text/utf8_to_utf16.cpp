@@ -332,12 +332,5 @@ void ownConvertUTF_8u16u_scalar(const Qor8u* src, Qor32s srcLen, Qor16u* dst, Qo
 
 QORCH_FUNC(QorStatus) qorsConvertUTF_8u16u(const Qor8u* src, Qor32s* srcLen, Qor16u* dst, Qor32s* dstLen, Qor32s bigEndian)
 {
-    if (src == nullptr || srcLen == nullptr || dst == nullptr || dstLen == nullptr) return qorStsNullPtr;
-    const Qor32s n = *srcLen > 0 ? *srcLen : 0;
-    const Qor32s cap = *dstLen > 0 ? *dstLen : 0;
-    Qor32s consumed = 0, written = 0;
-    ownConvertUTF_8u16u(src, n, dst, cap, bigEndian != 0, &consumed, &written);
-    *srcLen = consumed;
-    *dstLen = written;
-    return qorStsOk;
+    return ownConvertUTF_checked<Qor8u, Qor16u, ownConvertUTF_8u16u>(src, srcLen, dst, dstLen, bigEndian);
 }

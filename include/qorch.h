@@ -278,6 +278,11 @@ QORCH_API QorStatus QOR_STDCALL qorsUppercase_16u_I(Qor16u* srcDst, Qor32s len);
  * value above 0x10FFFF, is carried over byte by byte as an invalid sequence
  * (each byte becomes U+0080..U+00FF), so no surrogate pair ever stands for
  * another character.
+ * Input in pieces: a sequence cut off by the end of the source is converted
+ * as invalid bytes, like any other; it is not held for a next call. A caller
+ * that converts a stream piece by piece holds back the cut-off bytes at the
+ * end of each piece itself and passes them in front of the next one
+ * (qorch::Utf8ToUtf16Stream in qorch.hpp does this).
  * Negative counts: a negative *srcLen or *dstLen counts as 0; nothing is
  * read or written and both counts come back as 0.
  * Checks: src, srcLen, dst, dstLen null gives qorStsNullPtr, counts
@@ -293,6 +298,22 @@ QORCH_API QorStatus QOR_STDCALL qorsConvertUTF_16u8u(const Qor16u* src, Qor32s* 
 /* A compiled pattern: one block of qorsRegExpGetSize bytes. It holds
  * references into itself, so it must stay where it was compiled. */
 typedef struct QorsRegExp QorsRegExp;
+
+/* The first 32 bytes of every compiled pattern, which a caller may read
+ * (copy them out of the object; write them only through the setters below).
+ * groupCount is the number of records of one match: the whole match and
+ * every capturing group, so it is 1 for a pattern without groups. matchLimit
+ * and format are the values that qorsRegExpSetMatchLimit and
+ * qorsRegExpSetFormat last set (10000 and 1 after compilation). The reserved
+ * words belong to the library. */
+typedef struct QorsRegExpHeader {
+    Qor32u reserved0[3];
+    Qor32s groupCount;
+    Qor32u reserved4;
+    Qor32s matchLimit;
+    Qor32s format;
+    Qor32u reserved7;
+} QorsRegExpHeader;
 
 /* The subject format of a search: 0 = one byte per character, 1 = UTF-8. */
 typedef Qor32s QorsRegExpFormat;
@@ -319,7 +340,9 @@ QORCH_API QorStatus QOR_STDCALL qorsRegExpFree(QorsRegExp* pRegExp);
 /* Sets the subject format of later searches: 0 = bytes, 1 = UTF-8. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpSetFormat(QorsRegExpFormat format, QorsRegExp* pRegExp);
 
-/* Sets the budget of the match-limit counter of later searches (0 or more). */
+/* Sets the budget of the match-limit counter of later searches (0 or more):
+ * the number of matcher steps one call of qorsRegExpFind_8u or
+ * qorsRegExpReplace_8u may take, for all its matches together. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpSetMatchLimit(Qor32s matchLimit, QorsRegExp* pRegExp);
 
 /* ---- Regular expressions: search -------------------------------------- */
@@ -347,7 +370,11 @@ typedef struct QorsRegExpMatch {
  * so a search never overflows the stack, whatever the match limit. One
  * iteration of a group such as "(a|b)*" takes about 500 bytes of stack on
  * 64-bit builds: about 2,000 iterations fit a 1 MiB stack, 16,000 an 8 MiB
- * one; a repeated single item ("[ab]*") does not nest per copy. */
+ * one; a repeated single item ("[ab]*") does not nest per copy.
+ * Threads: a search keeps its working state on the calling thread and only
+ * reads the compiled pattern, so any number of threads may search with one
+ * object at once. qorsRegExpSetMatchLimit and qorsRegExpSetFormat write it:
+ * they must not run while it is searched. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,
                                                  QorsRegExpMatch* pMatches, Qor32s* pNumMatches);
 
@@ -361,9 +388,20 @@ typedef struct QorsRegExpReplace QorsRegExpReplace;
 /* Size in bytes of the object for a template (null or empty: the smallest
  * object). 32-bit builds: 12 * (strlen + 1); 64-bit builds 8 bytes more. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpReplaceGetSize(const char* pTemplate, Qor32s* pSize);
-/* Parses a template: "$&" is the whole match, "$n" (one or more digits, n
- * at least 1) capture n, a backslash is dropped, every other byte is literal.
- * "$0" and "$" followed by anything else give qorStsRegExpBadBackRef. */
+/* Parses a template. What a template can say:
+ *   "$&"  the whole match;
+ *   "$n"  capture n, for one or more decimal digits with n at least 1: all
+ *         the digits that follow are read ("$12" is capture 12, never
+ *         capture 1 and a "2"); a capture that the pattern lacks, or that
+ *         did not take part in the match, inserts nothing;
+ *   "$$"  one "$";
+ *   a backslash is dropped and the byte after it is then read as usual
+ *         (so "\$1" is still capture 1, and "\\" is one backslash);
+ *   every other byte stands for itself.
+ * What it cannot say: a capture followed by a digit ("$1" then "0" reads as
+ * "$10"), named groups, "${n}" braces, case changes, or the text before or
+ * after the match. "$0", a lone "$" at the end, and "$" followed by any
+ * byte other than "&", "$" or a digit give qorStsRegExpBadBackRef. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpReplaceInit(const char* pTemplate, QorsRegExpReplace* pReplace);
 /* Replaces the first match (every match with the option g) of pRegExp in
  * pSrc[0 .. *pSrcLen) by the template into pDst (capacity *pDstLen), using
@@ -371,7 +409,15 @@ QORCH_API QorStatus QOR_STDCALL qorsRegExpReplaceInit(const char* pTemplate, Qor
  * every group of a match) for the search. One destination unit always stays
  * free; when the result does not fit it is cut at a match boundary. On
  * return *pSrcLen is the number of source units consumed and *pDstLen the
- * number of units written. */
+ * number of units written.
+ * The records: with or without g, each match found gives groupCount records
+ * in pMatches, the whole match first and then its captures in group order
+ * (unlike qorsRegExpFind_8u with g, the whole match is always there), and
+ * *pNumMatches is the number of records written; the search stops at the
+ * first match whose records do not fit. A search status other than
+ * qorStsOk (such as qorStsRegExpMatchLimit) is returned with nothing written
+ * to pDst and *pNumMatches unchanged, but the records of the matches found
+ * before the stop stay in pMatches. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpReplace_8u(const Qor8u* pSrc, Qor32s* pSrcLen, Qor8u* pDst, Qor32s* pDstLen,
     QorsRegExpMatch* pMatches, Qor32s* pNumMatches, QorsRegExp* pRegExp, QorsRegExpReplace* pReplace);
 
@@ -410,7 +456,9 @@ QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiDelete(Qor32s id, QorsRegExpMulti
 QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiModify(const QorsRegExp* pRegExp, Qor32s id, QorsRegExpMulti* pRegExpMulti);
 /* Searches src with every pattern of the set (qorsRegExpFind_8u per used
  * slot, record i for slot i; free slots' records are not written), in
- * parallel when the set has more slots than ownGetNumThreads(). srcLen of 0
+ * parallel when the set has more slots than the core library's thread
+ * count (OpenMP's maximum thread count where it is built with OpenMP, else
+ * the number of processors). srcLen of 0
  * or below gives qorStsSize; otherwise qorStsOk whatever the single searches
  * returned. A pattern may be in one slot only while the set is searched. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiFind_8u(const Qor8u* src, Qor32s srcLen, QorsRegExpMultiResult* results,

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -513,6 +514,123 @@ inline std::string utf16_to_utf8(std::u16string_view s, bool big_endian = false)
     return out;
 }
 
+namespace detail {
+// The bytes at the end of p[0..n) that begin a UTF-8 sequence the end cuts
+// off: a lead of a two- to four-byte form and fewer continuation bytes than
+// it takes. (Longer forms are invalid whatever follows.)
+inline std::size_t utf8_cut_tail(const Qor8u* p, std::size_t n) noexcept
+{
+    std::size_t back = 0;
+    while (back < n && back < 3 && (p[n - 1 - back] & 0xC0) == 0x80) ++back;
+    if (back == n) return 0;
+    const Qor8u b = p[n - 1 - back];
+    const std::size_t need = b >= 0xF0 && b <= 0xF7 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC0 && b <= 0xDF ? 1 : 0;
+    return need > back ? back + 1 : 0;
+}
+} // namespace detail
+
+/* UTF-8 to UTF-16 in pieces, for input that arrives in blocks. convert()
+ * appends the units of a piece to out, except for a sequence that the
+ * piece's end cuts off: that is held back and converted with the next
+ * piece. So the pieces, then finish(), give exactly what utf8_to_utf16 gives
+ * for their concatenation, wherever the pieces end. (qorsConvertUTF_8u16u on
+ * its own converts a cut-off sequence at the end of its source as invalid
+ * bytes, one unit per byte; so does finish() with what is still held.) */
+class Utf8ToUtf16Stream {
+public:
+    explicit Utf8ToUtf16Stream(bool big_endian = false) noexcept : be_(big_endian ? 1 : 0) {}
+
+    void convert(std::string_view piece, std::u16string& out)
+    {
+        const Qor8u* p = detail::ptr(piece);
+        std::size_t n = piece.size();
+        if (held_ > 0) {
+            // The held sequence and enough of the piece to end it.
+            const std::size_t take = n < sizeof buf_ - held_ ? n : sizeof buf_ - held_;
+            std::memcpy(buf_ + held_, p, take);
+            const std::size_t all = held_ + take;
+            std::size_t pos = 0;
+            if (take == n) {  // the whole piece is here: it may end cut off again
+                const std::size_t end = all - detail::utf8_cut_tail(buf_, all);
+                while (pos < end) pos += step(buf_ + pos, end - pos, out);
+                std::memmove(buf_, buf_ + end, all - end);
+                held_ = all - end;
+                return;
+            }
+            while (pos < held_) pos += step(buf_ + pos, all - pos, out);
+            p += pos - held_;
+            n -= pos - held_;
+            held_ = 0;
+        }
+        const std::size_t keep = detail::utf8_cut_tail(p, n);
+        run(p, n - keep, out);
+        std::memcpy(buf_, p + n - keep, keep);
+        held_ = keep;
+    }
+    std::u16string convert(std::string_view piece)
+    {
+        std::u16string out;
+        convert(piece, out);
+        return out;
+    }
+    /* The end of the input: what is held back, converted as it stands. */
+    void finish(std::u16string& out)
+    {
+        run(buf_, held_, out);
+        held_ = 0;
+    }
+    std::u16string finish()
+    {
+        std::u16string out;
+        finish(out);
+        return out;
+    }
+    /* The number of bytes held back for the next piece (0 to 3). */
+    std::size_t pending() const noexcept { return held_; }
+
+private:
+    // One character from p[0..n): its units appended, its bytes returned.
+    std::size_t step(const Qor8u* p, std::size_t n, std::u16string& out) const
+    {
+        Qor16u u[2];
+        Qor32s srcLen = detail::len32(n), dstLen = 1;
+        qorsConvertUTF_8u16u(p, &srcLen, u, &dstLen, be_);
+        if (srcLen == 0) {  // a surrogate pair
+            srcLen = detail::len32(n);
+            dstLen = 2;
+            qorsConvertUTF_8u16u(p, &srcLen, u, &dstLen, be_);
+        }
+        out.append(reinterpret_cast<const char16_t*>(u), static_cast<std::size_t>(dstLen));
+        return static_cast<std::size_t>(srcLen);
+    }
+    // p[0..n) appended whole, in calls of at most 2^31 - 1 bytes that end
+    // between sequences.
+    void run(const Qor8u* p, std::size_t n, std::u16string& out) const
+    {
+        std::size_t at = 0;
+        while (at < n) {
+            std::size_t len = n - at;
+            if (len > detail::kMaxLen) len = detail::kMaxLen - detail::utf8_cut_tail(p + at, detail::kMaxLen);
+            const std::size_t old = out.size();
+            out.resize(old + len);
+            std::size_t used = 0, written = 0;
+            while (used < len) {
+                Qor32s srcLen = detail::len32(len - used);
+                Qor32s dstLen = detail::len32(len - written);
+                qorsConvertUTF_8u16u(p + at + used, &srcLen, detail::u16(out.data()) + old + written, &dstLen, be_);
+                if (srcLen <= 0) break;  // cannot happen: every byte gives at most one unit
+                used += static_cast<std::size_t>(srcLen);
+                written += static_cast<std::size_t>(dstLen);
+            }
+            out.resize(old + written);
+            at += len;
+        }
+    }
+    Qor8u buf_[8] = {};
+    std::size_t held_ = 0;
+    Qor32s be_;
+};
+
 /* ---- Regular expressions ------------------------------------------------- */
 
 /* One match: group 0 is the whole match, then the captures in number order.
@@ -538,8 +656,48 @@ private:
     std::vector<std::string_view> groups_;
 };
 
+/* The default match limit of a search over a subject of n bytes:
+ * min(2^31 - 1, 1,000,000 + 1,000 * n) node executions. Patterns that run
+ * in linear time stay far below it on any subject, while exponential
+ * backtracking on a short subject is cut within milliseconds. Every search
+ * of a Regex without set_match_limit uses it; `qorch grep` uses it per line. */
+constexpr Qor32s match_budget(std::size_t n) noexcept
+{
+    constexpr std::size_t kMax = 0x7FFFFFFF;
+    return n > (kMax - 1000000) / 1000 ? static_cast<Qor32s>(kMax) : static_cast<Qor32s>(1000000 + 1000 * n);
+}
+
+/* Whether a subject holds a match. A search that stopped before it could
+ * tell (the match limit, a missing pattern, a subject too long) has error
+ * set and matched false: test error before matched. */
+struct Verdict {
+    bool matched = false;
+    Error error{};
+};
+
 class Regex;
 class Template;
+class PatternSet;
+
+/* The first match of a search (an optional Match), and why the search
+ * stopped when it could not tell: error is set and the optional is empty. */
+struct Found : std::optional<Match> {
+    Error error{};
+};
+
+/* Every match of a global search, in order, and error: set when the search
+ * stopped early (the match limit), in which case the list holds the matches
+ * found before the stop. */
+struct MatchList : std::vector<Match> {
+    Error error{};
+};
+
+/* The result of a replacement, and error: set when it failed, in which case
+ * the text is the unchanged subject. */
+struct Replaced : std::string {
+    Error error{};
+};
+
 namespace detail {
 inline std::string_view view(const QorsRegExpMatch& m)
 {
@@ -559,23 +717,119 @@ inline std::size_t more_records(std::size_t cap) noexcept
     if (cap >= kMaxLen) return 0;
     return cap > kMaxLen / 2 ? kMaxLen : 2 * cap;
 }
+// The group count of a compiled object, from its documented header.
+inline Qor32s header_groups(const QorsRegExp* re) noexcept
+{
+    if (!re) return 0;
+    QorsRegExpHeader h;
+    std::memcpy(&h, re, sizeof h);
+    return h.groupCount;
+}
+
+// What a Regex shares between its searches: the pattern and options for
+// compiling more objects, the limit and format every search sets, and the
+// spare objects. A search takes an object of its own, sets its limit and
+// format, and gives it back, so searches of one Regex never write the same
+// object; an object is compiled only when every spare one is in use. It
+// lives on the heap, so the Regex moves without moving it.
+class RegexState {
+public:
+    RegexState(std::string pattern, std::string options) : pattern_(std::move(pattern)), options_(std::move(options)) {}
+    RegexState(const RegexState&) = delete;
+    RegexState& operator=(const RegexState&) = delete;
+    ~RegexState()
+    {
+        for (auto& v : spare_)
+            for (QorsRegExp* p : v) qorsRegExpFree(p);
+    }
+    Qor32s limit = -1;  // -1: match_budget of the subject's length
+    bool utf8 = true;
+
+    QorsRegExp* take(bool global)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            std::vector<QorsRegExp*>& v = spare_[global ? 1 : 0];
+            if (!v.empty()) {
+                QorsRegExp* p = v.back();
+                v.pop_back();
+                return p;
+            }
+        }
+        std::string o = options_;
+        if (global) o += 'g';
+        QorsRegExp* p = nullptr;
+        Qor32s off = -1;
+        return qorsRegExpInitAlloc(pattern_.c_str(), o.c_str(), &p, &off) == qorStsOk ? p : nullptr;
+    }
+    void give(QorsRegExp* p, bool global) noexcept
+    {
+        try {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            spare_[global ? 1 : 0].push_back(p);
+        } catch (...) {
+            qorsRegExpFree(p);
+        }
+    }
+
+private:
+    std::string pattern_, options_;
+    std::mutex mutex_;
+    std::vector<QorsRegExp*> spare_[2];
+};
+
+// An object of one search, set up for a subject of n bytes; null when no
+// object could be had (out of memory).
+class Lease {
+public:
+    Lease(RegexState* state, bool global, std::size_t n) : state_(state), global_(global)
+    {
+        re_ = state_->take(global_);
+        if (!re_) return;
+        qorsRegExpSetMatchLimit(state_->limit < 0 ? match_budget(n) : state_->limit, re_);
+        qorsRegExpSetFormat(state_->utf8 ? 1 : 0, re_);
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease()
+    {
+        if (re_) state_->give(re_, global_);
+    }
+    QorsRegExp* get() const noexcept { return re_; }
+
+private:
+    RegexState* state_;
+    bool global_;
+    QorsRegExp* re_ = nullptr;
+};
+
 // Every record of a global search of s (s not empty), groups per match with
 // the whole match first, in a record array grown until every match fits.
-// The replacement entry records them: an empty template and a one-unit
-// destination leave only the records.
+// The replacement entry records them (its documented records): an empty
+// template and a one-unit destination leave only the records. When the
+// search stops early, the records of the matches completed before the stop
+// stay; they are told apart by a length no record has.
 inline QorStatus all_records(QorsRegExp* re, std::size_t groups, std::string_view s, std::vector<QorsRegExpMatch>& rec)
 {
-    Qor32u words[8] = {};  // an empty template object: 12 bytes, 20 on 64-bit builds
-    auto* t = reinterpret_cast<QorsRegExpReplace*>(words);
+    Qor32s size = 0;
+    qorsRegExpReplaceGetSize("", &size);
+    std::vector<Qor32u> words(static_cast<std::size_t>(size) / 4 + 1);
+    auto* t = reinterpret_cast<QorsRegExpReplace*>(words.data());
     qorsRegExpReplaceInit("", t);
+    constexpr Qor32s kUnwritten = -2;
     for (std::size_t cap = groups * 64;;) {
-        rec.resize(cap);
+        rec.assign(cap, QorsRegExpMatch{nullptr, kUnwritten});
         Qor32s srcLen = len32(s.size());
         Qor8u unit = 0;
         Qor32s dstLen = 1;
         Qor32s n = len32(cap);
         const QorStatus st = qorsRegExpReplace_8u(ptr(s), &srcLen, &unit, &dstLen, rec.data(), &n, re, t);
-        if (st != qorStsOk) { rec.clear(); return st; }
+        if (st != qorStsOk) {
+            std::size_t kept = 0;
+            while (kept + groups <= cap && rec[kept].length != kUnwritten) kept += groups;
+            rec.resize(st == qorStsRegExpMatchLimit ? kept : 0);
+            return st;
+        }
         // The search ends at the first match whose records do not fit: with
         // room for one more match left over, none was left out.
         if (static_cast<std::size_t>(n) + groups <= cap) { rec.resize(static_cast<std::size_t>(n)); return qorStsOk; }
@@ -583,27 +837,42 @@ inline QorStatus all_records(QorsRegExp* re, std::size_t groups, std::string_vie
         if (cap == 0) { rec.clear(); return qorStsSize; }
     }
 }
-inline std::string replace_impl(const Regex& re, bool global, const Template& t, std::string_view s, Error* err);
+inline Replaced replace_impl(const Regex& re, bool global, const Template& t, std::string_view s, Error* err);
 } // namespace detail
 
 /* A compiled pattern, owned: compiled with qorsRegExpInitAlloc, released
  * with qorsRegExpFree. Options are the letters of the C interface
  * ("i", "m", "s", "x"; "g" is implied by find_all and replace_all). A zero
  * byte in the pattern, which the C interface would take as its end, is
- * refused with qorStsBadArg at its offset. A search writes its working state
- * into the compiled object, so one Regex serves one search at a time, even
- * through a const reference. */
+ * refused with qorStsBadArg at its offset.
+ *
+ * Threads: the search methods are const and may run on one Regex from any
+ * number of threads at once. Each search works in an object of its own
+ * (taken from the Regex's spare objects, or compiled when all are in use),
+ * into which it writes its match limit and subject format before it starts;
+ * the objects themselves are only read by the library's search. The setters
+ * (set_match_limit, set_utf8) and moving the Regex must not overlap a search.
+ *
+ * The match limit of a search is the one given to set_match_limit, or else
+ * match_budget(subject length). A search that reaches it reports
+ * qorStsRegExpMatchLimit in its result's error: it is never taken for "no
+ * match". */
 class Regex {
 public:
     Regex() = default;
     explicit Regex(std::string_view pattern, std::string_view options = {}) { compile(pattern, options); }
-    Regex(Regex&& o) noexcept : re_(std::exchange(o.re_, nullptr)), global_(std::exchange(o.global_, nullptr)), error_(std::exchange(o.error_, Error{})) {}
+    Regex(Regex&& o) noexcept
+        : re_(std::exchange(o.re_, nullptr)), global_(std::exchange(o.global_, nullptr)), state_(std::move(o.state_)),
+          error_(std::exchange(o.error_, Error{}))
+    {
+    }
     Regex& operator=(Regex&& o) noexcept
     {
         if (this != &o) {
             release();
             re_ = std::exchange(o.re_, nullptr);
             global_ = std::exchange(o.global_, nullptr);
+            state_ = std::move(o.state_);
             error_ = std::exchange(o.error_, Error{});
         }
         return *this;
@@ -615,76 +884,109 @@ public:
     explicit operator bool() const noexcept { return re_ != nullptr; }
     /* The compilation error, with the pattern offset. */
     const Error& error() const noexcept { return error_; }
-    /* The first-match object (compiled without "g"). */
+    /* The first-match object (compiled without "g"). Its match limit is the
+     * one given to set_match_limit, else the library's default of 10000. */
     QorsRegExp* native() const noexcept { return re_; }
-    /* The object compiled with "g" as well. */
+    /* The object compiled with "g" as well (the one a PatternSet holds). */
     QorsRegExp* native_global() const noexcept { return global_; }
 
-    /* The match limit (default 10000 node executions) and the subject
-     * format (true: UTF-8, the default; false: one byte per character). */
+    /* The match limit of every later search (0 or more), in place of the
+     * length-scaled match_budget; and the subject format (true: UTF-8, the
+     * default; false: one byte per character). */
     Error set_match_limit(Qor32s limit) noexcept
     {
         QorStatus s = qorsRegExpSetMatchLimit(limit, re_);
         if (s == qorStsOk) s = qorsRegExpSetMatchLimit(limit, global_);
+        if (s == qorStsOk) state_->limit = limit;
         return {s, -1};
     }
     Error set_utf8(bool utf8) noexcept
     {
         QorStatus s = qorsRegExpSetFormat(utf8 ? 1 : 0, re_);
         if (s == qorStsOk) s = qorsRegExpSetFormat(utf8 ? 1 : 0, global_);
+        if (s == qorStsOk) state_->utf8 = utf8;
         return {s, -1};
     }
-    /* Number of groups, the whole match included (0 without a pattern). */
-    Qor32s group_count() const noexcept
+    /* The match limit of a search over a subject of n bytes. */
+    Qor32s match_limit(std::size_t n) const noexcept
     {
-        // The object's header is documented plain memory: groupCount is its fourth 32-bit word.
-        Qor32s n = 0;
-        if (re_) std::memcpy(&n, reinterpret_cast<const unsigned char*>(re_) + 3 * sizeof(Qor32s), sizeof n);
-        return n;
+        if (!state_) return 0;
+        return state_->limit < 0 ? match_budget(n) : state_->limit;
     }
+    /* Number of groups, the whole match included (0 without a pattern): the
+     * groupCount field of the object's header. */
+    Qor32s group_count() const noexcept { return detail::header_groups(re_); }
 
-    /* The first match and its captures, or nothing. */
-    std::optional<Match> search(std::string_view subject, Error* err = nullptr) const
+    /* The first match and its captures; or none, with error set when the
+     * search stopped before it could tell (also copied to *err). */
+    Found search(std::string_view subject, Error* err = nullptr) const
     {
-        if (err) *err = {};
-        if (!re_) { if (err) *err = missing(); return std::nullopt; }
-        if (!detail::fits(subject.size())) { if (err) *err = {qorStsLength, -1}; return std::nullopt; }
-        std::vector<QorsRegExpMatch> rec(static_cast<std::size_t>(group_count()));
-        Qor32s n = static_cast<Qor32s>(rec.size());
-        const QorStatus s = qorsRegExpFind_8u(detail::ptr(subject), detail::len32(subject.size()), re_, rec.data(), &n);
-        if (s != qorStsOk) { if (err) *err = {s, -1}; return std::nullopt; }
-        if (n == 0) return std::nullopt;
-        std::vector<std::string_view> groups;
-        for (Qor32s i = 0; i < n; ++i) groups.push_back(detail::view(rec[static_cast<std::size_t>(i)]));
-        return Match(std::move(groups));
+        Found out;
+        out.error = first(subject, out);
+        if (err) *err = out.error;
+        return out;
     }
-    bool matches(std::string_view subject) const { return search(subject).has_value(); }
+    /* Whether subject holds a match, or why the search could not tell. */
+    Verdict matches(std::string_view subject) const
+    {
+        Found f;
+        const Error e = first(subject, f);
+        return {f.has_value(), e};
+    }
 
     /* Every match, each with its whole match and captures, as a global
-     * search finds them. */
-    std::vector<Match> find_all(std::string_view subject, Error* err = nullptr) const
+     * search finds them; after a stop (error set, also copied to *err) the
+     * matches found before it. */
+    MatchList find_all(std::string_view subject, Error* err = nullptr) const
     {
-        if (err) *err = {};
-        std::vector<Match> out;
-        if (!global_) { if (err) *err = missing(); return out; }
-        if (!detail::fits(subject.size())) { if (err) *err = {qorStsLength, -1}; return out; }
+        MatchList out;
+        out.error = all(subject, out);
+        if (err) *err = out.error;
+        return out;
+    }
+
+private:
+    friend class PatternSet;
+    friend Replaced detail::replace_impl(const Regex&, bool, const Template&, std::string_view, Error*);
+
+    Error first(std::string_view subject, Found& out) const
+    {
+        if (!re_) return missing();
+        if (!detail::fits(subject.size())) return {qorStsLength, -1};
+        const detail::Lease re(state_.get(), false, subject.size());
+        if (!re.get()) return {qorStsNullPtr, -1};
+        std::vector<QorsRegExpMatch> rec(static_cast<std::size_t>(group_count()));
+        Qor32s n = static_cast<Qor32s>(rec.size());
+        const QorStatus s = qorsRegExpFind_8u(detail::ptr(subject), detail::len32(subject.size()), re.get(), rec.data(), &n);
+        if (s != qorStsOk) return {s, -1};
+        if (n == 0) return {};
+        std::vector<std::string_view> groups;
+        for (Qor32s i = 0; i < n; ++i) groups.push_back(detail::view(rec[static_cast<std::size_t>(i)]));
+        out.emplace(std::move(groups));
+        return {};
+    }
+    Error all(std::string_view subject, MatchList& out) const
+    {
+        if (!global_) return missing();
+        if (!detail::fits(subject.size())) return {qorStsLength, -1};
         if (subject.empty()) {  // the replacement entry needs one unit; one match at most
-            if (auto m = search(subject, err)) out.push_back(std::move(*m));
-            return out;
+            Found f;
+            const Error e = first(subject, f);
+            if (f) out.push_back(std::move(*f));
+            return e;
         }
+        const detail::Lease re(state_.get(), true, subject.size());
+        if (!re.get()) return {qorStsNullPtr, -1};
         const std::size_t groups = static_cast<std::size_t>(group_count());
         std::vector<QorsRegExpMatch> rec;
-        const QorStatus s = detail::all_records(global_, groups, subject, rec);
-        if (s != qorStsOk) { if (err) *err = {s, -1}; return out; }
+        const QorStatus s = detail::all_records(re.get(), groups, subject, rec);
         for (std::size_t m = 0; m + groups <= rec.size(); m += groups) {
             std::vector<std::string_view> g;
             for (std::size_t k = 0; k < groups; ++k) g.push_back(detail::view(rec[m + k]));
             out.push_back(Match(std::move(g)));
         }
-        return out;
+        return {s, -1};
     }
-
-private:
     // The error to report for a missing object: the compilation's, if any.
     Error missing() const noexcept { return error_ ? error_ : Error{qorStsNullPtr, -1}; }
     void compile(std::string_view pattern, std::string_view options)
@@ -699,6 +1001,7 @@ private:
         Qor32s off = -1;
         QorStatus s = qorsRegExpInitAlloc(p.c_str(), o.c_str(), &re_, &off);
         if (s != qorStsOk) { error_ = {s, s == qorStsNullPtr ? -1 : off}; re_ = nullptr; return; }
+        state_ = std::make_unique<detail::RegexState>(p, o);
         o += 'g';
         s = qorsRegExpInitAlloc(p.c_str(), o.c_str(), &global_, &off);
         if (s != qorStsOk) { error_ = {s, -1}; release(); }
@@ -708,9 +1011,11 @@ private:
         qorsRegExpFree(re_);
         qorsRegExpFree(global_);
         re_ = global_ = nullptr;
+        state_.reset();
     }
     QorsRegExp* re_ = nullptr;
     QorsRegExp* global_ = nullptr;
+    std::unique_ptr<detail::RegexState> state_;
     Error error_{};
 };
 
@@ -754,15 +1059,21 @@ public:
     QorsRegExpReplace* native() const noexcept { return reinterpret_cast<QorsRegExpReplace*>(obj_.get()); }
 
 private:
-    friend std::string detail::replace_impl(const Regex&, bool, const Template&, std::string_view, Error*);
+    friend Replaced detail::replace_impl(const Regex&, bool, const Template&, std::string_view, Error*);
     // The parsed text item by item, by the library's rules: "$&" refers to
-    // group 0, "$n" to group n, a backslash is dropped, the rest is literal.
+    // group 0, "$n" to group n, "$$" is a "$", a backslash is dropped, the
+    // rest is literal.
     template <typename Literal, typename Reference>
     void walk(Literal literal, Reference reference) const
     {
         for (const char* p = text_.get(); *p != '\0';) {
             if (*p == '$') {
                 std::size_t n = 0;
+                if (p[1] == '$') {  // "$$": a literal "$"
+                    literal('$');
+                    p += 2;
+                    continue;
+                }
                 if (*++p == '&') ++p;
                 else
                     for (; *p >= '0' && *p <= '9'; ++p) n = n > 100000000 ? 1000000000 : n * 10 + static_cast<std::size_t>(*p - '0');
@@ -794,13 +1105,23 @@ private:
 };
 
 namespace detail {
-inline std::string replace_impl(const Regex& regex, bool global, const Template& t, std::string_view s, Error* err)
+inline Replaced replace_impl(const Regex& regex, bool global, const Template& t, std::string_view s, Error* err)
 {
+    Replaced out;
+    const auto fail = [&](Error e) {
+        out.assign(s);
+        out.error = e;
+        if (err) *err = e;
+        return std::move(out);
+    };
     if (err) *err = {};
-    QorsRegExp* const re = global ? regex.native_global() : regex.native();
-    const Error missing = !re ? regex.error() : t.error();
-    if (!re || !t) { if (err) *err = missing ? missing : Error{qorStsNullPtr, -1}; return std::string(s); }
-    if (!fits(s.size())) { if (err) *err = {qorStsLength, -1}; return std::string(s); }
+    QorsRegExp* const primary = global ? regex.native_global() : regex.native();
+    const Error missing = !primary ? regex.error() : t.error();
+    if (!primary || !t) return fail(missing ? missing : Error{qorStsNullPtr, -1});
+    if (!fits(s.size())) return fail({qorStsLength, -1});
+    const Lease lease(regex.state_.get(), global, s.size());
+    QorsRegExp* const re = lease.get();
+    if (!re) return fail({qorStsNullPtr, -1});
     const std::size_t groups = static_cast<std::size_t>(regex.group_count());
     if (s.empty()) {
         // The replacement entry needs one source unit. An empty subject has
@@ -808,20 +1129,21 @@ inline std::string replace_impl(const Regex& regex, bool global, const Template&
         std::vector<QorsRegExpMatch> rec(groups);
         Qor32s n = len32(groups);
         const QorStatus st = qorsRegExpFind_8u(ptr(s), 0, re, rec.data(), &n);
-        if (st != qorStsOk) { if (err) *err = {st, -1}; return {}; }
-        return n > 0 ? t.literals() : std::string();
+        if (st != qorStsOk) return fail({st, -1});
+        if (n > 0) out.assign(t.literals());
+        return out;
     }
     std::vector<QorsRegExpMatch> rec(groups * 64);
-    std::string out(s.size() < kMaxLen / 2 ? 2 * s.size() + 16 : kMaxLen, '\0');
+    out.assign(s.size() < kMaxLen / 2 ? 2 * s.size() + 16 : kMaxLen, '\0');
     for (;;) {
         Qor32s srcLen = len32(s.size());
         Qor32s dstLen = len32(out.size());
         Qor32s n = len32(rec.size());
         const QorStatus st = qorsRegExpReplace_8u(ptr(s), &srcLen, u8(out.data()), &dstLen, rec.data(), &n, re, t.native());
-        if (st != qorStsOk) { if (err) *err = {st, -1}; return std::string(s); }
+        if (st != qorStsOk) return fail({st, -1});
         if (static_cast<std::size_t>(n) + groups > rec.size()) {  // the records may have run out
             const std::size_t more = more_records(rec.size());
-            if (more == 0) { if (err) *err = {qorStsSize, -1}; return std::string(s); }
+            if (more == 0) return fail({qorStsSize, -1});
             rec.resize(more);
             continue;
         }
@@ -835,26 +1157,33 @@ inline std::string replace_impl(const Regex& regex, bool global, const Template&
                 complete = out.size() - static_cast<std::size_t>(dstLen) > t.expansion_size(last, groups);
         }
         if (complete) { out.resize(static_cast<std::size_t>(dstLen)); return out; }
-        if (out.size() >= kMaxLen) { if (err) *err = {qorStsLength, -1}; return std::string(s); }
+        if (out.size() >= kMaxLen) return fail({qorStsLength, -1});
         out.resize(out.size() > kMaxLen / 2 ? kMaxLen : 2 * out.size());  // cut short: more room
     }
 }
 } // namespace detail
 
-/* s with the first match of re replaced by the template. */
-inline std::string replace_first(const Regex& re, const Template& t, std::string_view s, Error* err = nullptr)
+/* s with the first match of re replaced by the template; on an error (also
+ * copied to *err) the unchanged s. */
+inline Replaced replace_first(const Regex& re, const Template& t, std::string_view s, Error* err = nullptr)
 {
     return detail::replace_impl(re, false, t, s, err);
 }
-/* s with every match of re replaced by the template. */
-inline std::string replace_all(const Regex& re, const Template& t, std::string_view s, Error* err = nullptr)
+/* s with every match of re replaced by the template; on an error (also
+ * copied to *err) the unchanged s. */
+inline Replaced replace_all(const Regex& re, const Template& t, std::string_view s, Error* err = nullptr)
 {
     return detail::replace_impl(re, true, t, s, err);
 }
 
 /* A pattern set, owned. The patterns stay the caller's: a Regex must
  * outlive the set that holds it, and one Regex may be in one set slot only
- * while the set is searched (searches run in parallel). Change the set
+ * while the set is searched (searches run in parallel). The set searches
+ * each Regex's native_global() object, and a search first sets the match
+ * limit of the objects of patterns without set_match_limit to the budget of
+ * the subject's length: two sets that share a Regex, or a set and that
+ * Regex's set_match_limit, must not be used at the same time (the Regex's
+ * own searches are not affected: they use other objects). Change the set
  * through add, remove and modify only: it keeps a copy of its slots. */
 class PatternSet {
 public:
@@ -894,7 +1223,7 @@ public:
         const QorStatus s = qorsRegExpMultiAdd(re.native_global(), id, set_);
         if (s == qorStsOk)
             for (Slot& slot : slots_)
-                if (!slot.re) { slot = {re.native_global(), id, re.group_count()}; break; }
+                if (!slot.re) { slot = {re.native_global(), id, re.group_count(), re.state_.get()}; break; }
         return {s, -1};
     }
     /* Frees the lowest slot holding id. */
@@ -912,7 +1241,7 @@ public:
         const QorStatus s = qorsRegExpMultiModify(re.native_global(), id, set_);
         if (s == qorStsOk)
             for (Slot& slot : slots_)
-                if (slot.re && slot.id == id) { slot.re = re.native_global(); slot.groups = re.group_count(); break; }
+                if (slot.re && slot.id == id) { slot = {re.native_global(), id, re.group_count(), re.state_.get()}; break; }
         return {s, -1};
     }
 
@@ -938,6 +1267,10 @@ public:
         if (!detail::fits(subject.size())) { if (err) *err = {qorStsLength, -1}; return hits; }
         const std::size_t capacity = slots_.size(), room = static_cast<std::size_t>(recordsPerSlot);
         if (room > static_cast<std::size_t>(-1) / sizeof(QorsRegExpMatch) / capacity) { if (err) *err = {qorStsSize, -1}; return hits; }
+        // The patterns' own objects are searched: those without a limit of
+        // their own get the budget of this subject's length.
+        for (const Slot& slot : slots_)
+            if (slot.re && slot.state && slot.state->limit < 0) qorsRegExpSetMatchLimit(match_budget(subject.size()), slot.re);
         std::vector<QorsRegExpMatch> store(capacity * room);
         std::vector<QorsRegExpMultiResult> res(capacity);
         for (std::size_t i = 0; i < capacity; ++i) res[i] = {0, 0, recordsPerSlot, 0, &store[i * room]};
@@ -982,6 +1315,7 @@ private:
         QorsRegExp* re = nullptr;  // the slot's global object; null for a free slot
         Qor32s id = 0;
         Qor32s groups = 0;
+        const detail::RegexState* state = nullptr;  // the pattern's limit
     };
     QorsRegExpMulti* set_ = nullptr;
     std::vector<Slot> slots_;

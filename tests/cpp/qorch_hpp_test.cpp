@@ -7,13 +7,17 @@
 // checked against the C interface's own records.
 #include "qorch.hpp"
 
+#include "regexp/program.h"
+
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -414,43 +418,112 @@ TEST(HppUtf, RoundTripsEveryScalarValueRange)
     EXPECT_EQ(qorch::utf8_to_utf16(qorch::utf16_to_utf8(big)), big);
 }
 
-// ---- Status values ----------------------------------------------------------
+// The stream gives what one conversion of the whole input gives, wherever
+// the pieces end: at every cut of one and of two, and in one-byte pieces.
+TEST(HppUtf, StreamEqualsOneConversionWhereverThePiecesEnd)
+{
+    const std::string inputs[] = {
+        "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z",   // one, two, three and four bytes
+        "\xE2\x82\xF0\x9F\x98\xC3",                 // cut-off sequences inside and at the end
+        "\xC0\x80\xFF\x80\xBF\xED\xA0\x80\xF4\x90\x80\x80\xF8\x88\x80\x80\x80",  // invalid forms
+        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98",
+        "",
+    };
+    for (const std::string& in : inputs)
+        for (bool be : {false, true}) {
+            const std::u16string want = qorch::utf8_to_utf16(in, be);
+            for (std::size_t i = 0; i <= in.size(); ++i)
+                for (std::size_t j = i; j <= in.size(); ++j) {
+                    qorch::Utf8ToUtf16Stream st(be);
+                    std::u16string got;
+                    st.convert(std::string_view(in).substr(0, i), got);
+                    st.convert(std::string_view(in).substr(i, j - i), got);
+                    st.convert(std::string_view(in).substr(j), got);
+                    st.finish(got);
+                    ASSERT_EQ(got, want) << "cuts " << i << " " << j << " of " << in.size();
+                    EXPECT_EQ(st.pending(), 0u);
+                }
+            qorch::Utf8ToUtf16Stream one(be);
+            std::u16string got;
+            for (char c : in) got += one.convert(std::string_view(&c, 1));
+            got += one.finish();
+            EXPECT_EQ(got, want);
+        }
+}
 
-TEST(HppError, NamesAndMessages)
+TEST(HppUtf, StreamHoldsBackOnlyACutOffSequence)
 {
     struct Case {
-        QorStatus status;
-        const char* name;
+        std::string piece;
+        std::size_t held;
+        std::u16string out;
     };
     const Case cases[] = {
-        {qorStsOk, "qorStsOk"},
-        {qorStsBadIndex, "qorStsBadIndex"},
-        {qorStsBadId, "qorStsBadId"},
-        {qorStsSize, "qorStsSize"},
-        {qorStsBadArg, "qorStsBadArg"},
-        {qorStsNullPtr, "qorStsNullPtr"},
-        {qorStsFull, "qorStsFull"},
-        {qorStsLength, "qorStsLength"},
-        {qorStsRegExpBadEscape, "qorStsRegExpBadEscape"},
-        {qorStsRegExpBadClass, "qorStsRegExpBadClass"},
-        {qorStsRegExpBadBackRef, "qorStsRegExpBadBackRef"},
-        {qorStsRegExpBadSyntax, "qorStsRegExpBadSyntax"},
-        {qorStsRegExpBadQuantifier, "qorStsRegExpBadQuantifier"},
-        {qorStsRegExpMatchLimit, "qorStsRegExpMatchLimit"},
-        {qorStsRegExpBadObject, "qorStsRegExpBadObject"},
-        {qorStsRegExpBadOptions, "qorStsRegExpBadOptions"},
-        {qorStsMoreTokens, "qorStsMoreTokens"},
-        {qorStsTruncated, "qorStsTruncated"},
+        {"ab\xE2\x82", 2, u"ab"},
+        {"ab\xF0", 1, u"ab"},
+        {"\xF0\x9F\x98", 3, u""},
+        {"\xC3", 1, u""},
+        {"a\xC3\xA9", 0, u"a\u00E9"},
+        {"a\x80", 0, u"a\u0080"},       // a stray continuation byte cannot be completed
+        {"a\xF8\x88", 0, u"a\u00F8\u0088"},  // nor a five-byte form
+        {"\xE2\x41", 0, u"\u00E2A"},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(qorch::status_name(c.status), c.name);
-        EXPECT_STRNE(qorch::status_message(c.status), "unknown status") << c.name;
-        const qorch::Error e{c.status, -1};
-        EXPECT_EQ(static_cast<bool>(e), c.status < 0) << c.name;  // warnings are not errors
+        qorch::Utf8ToUtf16Stream st;
+        EXPECT_EQ(st.convert(c.piece), c.out) << c.piece;
+        EXPECT_EQ(st.pending(), c.held) << c.piece;
     }
-    EXPECT_STREQ(qorch::status_name(-1), "unknown status");
-    EXPECT_STREQ(qorch::status_message(12345), "unknown status");
-    EXPECT_STREQ(qorch::status_message(qorStsRegExpBadQuantifier), "bad quantifier");
+    // What is held at the end is converted as invalid bytes, as by the C function.
+    qorch::Utf8ToUtf16Stream st;
+    EXPECT_EQ(st.convert("\xE2\x82"), u"");
+    EXPECT_EQ(st.finish(), u"\u00E2\u0082");
+    EXPECT_EQ(st.pending(), 0u);
+}
+
+// ---- Status values ----------------------------------------------------------
+
+TEST(HppError, EveryStatusHasADistinctNameAndMessage)
+{
+    // The name must be the code's own identifier in qorch.h.
+#define QORCH_CODE(c) {c, #c}
+    struct Case {
+        QorStatus status;
+        const char* identifier;
+    };
+    const Case cases[] = {
+        QORCH_CODE(qorStsOk), QORCH_CODE(qorStsBadIndex), QORCH_CODE(qorStsBadId), QORCH_CODE(qorStsSize),
+        QORCH_CODE(qorStsBadArg), QORCH_CODE(qorStsNullPtr), QORCH_CODE(qorStsFull), QORCH_CODE(qorStsLength),
+        QORCH_CODE(qorStsRegExpBadEscape), QORCH_CODE(qorStsRegExpBadClass), QORCH_CODE(qorStsRegExpBadBackRef),
+        QORCH_CODE(qorStsRegExpBadSyntax), QORCH_CODE(qorStsRegExpBadQuantifier), QORCH_CODE(qorStsRegExpMatchLimit),
+        QORCH_CODE(qorStsRegExpBadObject), QORCH_CODE(qorStsRegExpBadOptions), QORCH_CODE(qorStsMoreTokens),
+        QORCH_CODE(qorStsTruncated),
+    };
+#undef QORCH_CODE
+    std::vector<std::string> names, messages;
+    for (const Case& c : cases) {
+        const std::string name = qorch::status_name(c.status), message = qorch::status_message(c.status);
+        EXPECT_EQ(name, c.identifier);
+        EXPECT_FALSE(message.empty()) << c.identifier;
+        names.push_back(name);
+        messages.push_back(message);
+        const qorch::Error e{c.status, -1};
+        EXPECT_EQ(static_cast<bool>(e), c.status < 0) << c.identifier;  // warnings are not errors
+        EXPECT_STREQ(e.name(), qorch::status_name(c.status));
+    }
+    // An unknown code has a name and a message too, unlike any known one.
+    for (QorStatus unknown : {-1, 1, 12345, -188 + 100, INT32_MIN}) {
+        const std::string name = qorch::status_name(unknown), message = qorch::status_message(unknown);
+        EXPECT_FALSE(name.empty()) << unknown;
+        EXPECT_FALSE(message.empty()) << unknown;
+        names.push_back(name);
+        messages.push_back(message);
+    }
+    const std::size_t known = std::size(cases);
+    for (std::size_t i = 0; i < known; ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            EXPECT_NE(names[i], names[j]) << i << " " << j;
+            EXPECT_NE(messages[i], messages[j]) << names[i] << " " << names[j];
+        }
     static_assert(qorch::status_name(qorStsFull)[0] == 'q', "names are constant expressions");
 }
 
@@ -579,8 +652,9 @@ TEST(HppRegex, SearchGivesTheFirstMatchAndItsCaptures)
     EXPECT_EQ(all.size(), 3u);
 
     EXPECT_FALSE(re.search("xyz").has_value());
-    EXPECT_TRUE(re.matches("ab"));
-    EXPECT_FALSE(re.matches("b"));
+    EXPECT_TRUE(re.matches("ab").matched);
+    EXPECT_FALSE(re.matches("b").matched);
+    EXPECT_FALSE(re.matches("b").error);
 
     const qorch::Regex abc("abc");
     EXPECT_EQ(abc.search("xxabcabcyy")->position("xxabcabcyy"), 2u);
@@ -613,10 +687,10 @@ TEST(HppRegex, SubjectFormatAndMatchLimit)
     // Byte subjects let a match start inside a UTF-8 character.
     qorch::Regex tail("\\xA9");
     const std::string e = "\xC3\xA9\xC3\xA9";  // two UTF-8 characters, four bytes
-    EXPECT_FALSE(tail.matches(e));
+    EXPECT_FALSE(tail.matches(e).matched);
     EXPECT_TRUE(tail.find_all(e).empty());
     EXPECT_FALSE(tail.set_utf8(false));
-    ASSERT_TRUE(tail.matches(e));
+    ASSERT_TRUE(tail.matches(e).matched);
     EXPECT_EQ(tail.search(e)->position(e), 1u);
     const auto both = tail.find_all(e);  // the global object follows the setting too
     ASSERT_EQ(both.size(), 2u);
@@ -637,6 +711,152 @@ TEST(HppRegex, SubjectFormatAndMatchLimit)
     EXPECT_FALSE(re.set_match_limit(10000));
     EXPECT_TRUE(re.search("ababc", &err).has_value());
     EXPECT_FALSE(err);
+}
+
+// The header fields that qorch.h declares are the library's own.
+static_assert(sizeof(QorsRegExpHeader) == sizeof(ReHeader));
+static_assert(offsetof(QorsRegExpHeader, groupCount) == offsetof(ReHeader, groupCount));
+static_assert(offsetof(QorsRegExpHeader, matchLimit) == offsetof(ReHeader, matchLimit));
+static_assert(offsetof(QorsRegExpHeader, format) == offsetof(ReHeader, format));
+
+QorsRegExpHeader headerOf(const QorsRegExp* re)
+{
+    QorsRegExpHeader h;
+    std::memcpy(&h, re, sizeof h);
+    return h;
+}
+
+TEST(HppRegex, HeaderFieldsFollowTheSetters)
+{
+    qorch::Regex re("(a)(b)");
+    ASSERT_TRUE(re);
+    EXPECT_EQ(headerOf(re.native()).groupCount, 3);
+    EXPECT_EQ(headerOf(re.native()).matchLimit, 10000);
+    EXPECT_EQ(headerOf(re.native()).format, 1);
+    EXPECT_FALSE(re.set_match_limit(77));
+    EXPECT_FALSE(re.set_utf8(false));
+    for (const QorsRegExp* o : {re.native(), re.native_global()}) {
+        EXPECT_EQ(headerOf(o).matchLimit, 77);
+        EXPECT_EQ(headerOf(o).format, 0);
+    }
+}
+
+TEST(HppRegex, MatchBudgetGrowsWithTheSubject)
+{
+    struct Case {
+        std::size_t n;
+        Qor32s budget;
+    };
+    const Case cases[] = {
+        {0, 1000000},
+        {1, 1001000},
+        {40, 1040000},
+        {2146483, 2147483000},  // the largest that does not reach the cap
+        {2146484, 0x7FFFFFFF},
+        {std::size_t(-1), 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qorch::match_budget(c.n), c.budget) << c.n;
+    static_assert(qorch::match_budget(0) == 1000000, "a constant expression");
+
+    qorch::Regex re("a");
+    EXPECT_EQ(re.match_limit(5000), qorch::match_budget(5000));
+    re.set_match_limit(12);
+    EXPECT_EQ(re.match_limit(5000), 12);
+    EXPECT_EQ(qorch::Regex().match_limit(5), 0);
+}
+
+TEST(HppRegex, EveryCallReportsTheMatchLimit)
+{
+    // Exponential backtracking on a 40-byte line: the default budget cuts it.
+    const qorch::Regex re("^(\\w+\\s?)+$");
+    const std::string line = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!";
+    const qorch::Verdict v = re.matches(line);
+    EXPECT_FALSE(v.matched);
+    EXPECT_EQ(v.error.status, qorStsRegExpMatchLimit);
+    qorch::Error err;
+    const qorch::Found f = re.search(line, &err);
+    EXPECT_FALSE(f.has_value());
+    EXPECT_EQ(f.error.status, qorStsRegExpMatchLimit);
+    EXPECT_EQ(err.status, qorStsRegExpMatchLimit);
+    EXPECT_EQ(re.find_all(line).error.status, qorStsRegExpMatchLimit);
+    const qorch::Replaced r = qorch::replace_all(re, qorch::Template("x"), line);
+    EXPECT_EQ(r.error.status, qorStsRegExpMatchLimit);
+    EXPECT_EQ(r, line);
+    EXPECT_EQ(qorch::replace_first(re, qorch::Template("x"), line).error.status, qorStsRegExpMatchLimit);
+    // The same pattern answers where it does not backtrack.
+    const qorch::Verdict yes = re.matches("ab cd");
+    EXPECT_TRUE(yes.matched);
+    EXPECT_FALSE(yes.error);
+    EXPECT_FALSE(re.search("ab cd").error);
+}
+
+TEST(HppRegex, FindAllKeepsTheMatchesBeforeAStop)
+{
+    const std::string s(200, 'b');
+    const qorch::Regex all("(b)");
+    const qorch::MatchList full = all.find_all(s);
+    ASSERT_FALSE(full.error);
+    ASSERT_EQ(full.size(), s.size());
+    for (Qor32s limit : {1, 5, 40, 150}) {
+        qorch::Regex re("(b)");
+        re.set_match_limit(limit);
+        const qorch::MatchList part = re.find_all(s);
+        EXPECT_EQ(part.error.status, qorStsRegExpMatchLimit) << limit;
+        ASSERT_LT(part.size(), full.size()) << limit;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            ASSERT_EQ(part[i].size(), 2u);
+            EXPECT_EQ(part[i][0].data(), full[i][0].data()) << limit << " match " << i;
+            EXPECT_EQ(part[i][1].data(), full[i][1].data()) << limit << " match " << i;
+        }
+        if (limit >= 40) {
+            EXPECT_GT(part.size(), 0u) << limit;
+        }
+    }
+}
+
+TEST(HppRegex, OneRegexSearchedFromManyThreads)
+{
+    std::ifstream in(std::string(QORCH_SOURCE_DIR) + "/samples/huckleberry-finn.txt", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    ASSERT_FALSE(text.empty());
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size() && lines.size() < 2000;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    const qorch::Regex re("([A-Z][a-z]+) ([a-z]+)");
+    ASSERT_TRUE(re);
+    // One thread's answers first; then many threads at once, every line of
+    // lines of different lengths (so of different match limits).
+    struct Answer {
+        std::vector<const char*> first;
+        std::size_t count;
+    };
+    auto answer = [&](std::string_view line) {
+        Answer a{{}, 0};
+        if (const qorch::Found f = re.search(line))
+            for (std::string_view g : *f) a.first.push_back(g.data());
+        a.count = re.find_all(line).size();
+        return a;
+    };
+    std::vector<Answer> want;
+    for (std::string_view l : lines) want.push_back(answer(l));
+    std::vector<std::size_t> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = (t * 131) % lines.size(), k = 0; k < lines.size(); ++k, i = (i + 1) % lines.size()) {
+                    const Answer a = answer(lines[i]);
+                    if (a.first != want[i].first || a.count != want[i].count) ++wrong[t];
+                }
+        });
+    for (std::thread& th : threads) th.join();
+    for (std::size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0u) << "thread " << t;
 }
 
 // The records of the C interface's own global search, as views.
@@ -990,7 +1210,7 @@ TEST(HppOwnership, MovingARegexLeavesTheSourceEmpty)
 
     std::vector<qorch::Regex> many;
     for (int i = 0; i < 40; ++i) many.emplace_back("x" + std::to_string(i));  // moved as the vector grows
-    for (int i = 0; i < 40; ++i) EXPECT_TRUE(many[static_cast<std::size_t>(i)].matches("ax" + std::to_string(i) + "b"));
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(many[static_cast<std::size_t>(i)].matches("ax" + std::to_string(i) + "b").matched);
 }
 
 TEST(HppOwnership, AMovedTemplateKeepsItsLiteralItems)
@@ -1252,12 +1472,25 @@ TEST(HppSample, WholeTextSearchesAgreeWithTheCInterface)
 
 // ---- Version -----------------------------------------------------------------------
 
-TEST(HppVersion, IsTheLibraryRecord)
+TEST(HppVersion, TextsAgreeWithTheNumbers)
 {
     const QorLibraryVersion& v = qorch::version();
-    EXPECT_EQ(&v, qorchGetLibVersion());
-    EXPECT_EQ(v.major, 6);
-    EXPECT_EQ(v.minor, 1);
+    ASSERT_NE(v.fileName, nullptr);
+    ASSERT_NE(v.versionText, nullptr);
+    ASSERT_NE(v.buildDate, nullptr);
+    std::size_t targetLen = 0;
+    while (targetLen < sizeof v.targetCode && v.targetCode[targetLen] != '\0') ++targetLen;
+    const std::string target(v.targetCode, targetLen);
+    const std::string majorMinor = std::to_string(v.major) + "." + std::to_string(v.minor);
+    EXPECT_EQ(v.fileName, "qorch" + target + "-" + majorMinor + ".dll");
+    const std::string text = v.versionText;
+    const std::string head = majorMinor + " build " + std::to_string(v.build) + ".";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_GT(text.size(), head.size());  // the sub-build number
+    // "Mmm d yyyy" with an English month.
+    const std::string date = v.buildDate;
+    EXPECT_NE(std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find(date.substr(0, 3)), std::string::npos) << date;
+    EXPECT_EQ(date.size() >= 10 ? date.substr(date.size() - 5, 1) : "", " ") << date;
 }
 
 } // namespace

@@ -14,6 +14,10 @@
  * offsets, and store the template's address in 8 more bytes after word 2, so
  * the object is 12 * (T + 1) + 8 bytes and its items start at byte 20.
  *
+ * Template syntax: "$&" the whole match, "$n" capture n (all the digits
+ * that follow, n at least 1), "$$" one "$"; a backslash is dropped and the
+ * byte after it read as usual; every other byte is literal.
+ *
  * Output rule: every copy leaves at least one destination unit free; when
  * something does not fit, the result is cut at a match boundary (or before a
  * gap or the rest) and the two lengths report how far it got: *pSrcLen the
@@ -114,6 +118,13 @@ QORCH_FUNC(QorStatus) qorsRegExpReplaceInit(const char* pTemplate, QorsRegExpRep
         if (*p == '$') {
             flush(p);
             Qor32s n;
+            if (p[1] == '$') {
+                // "$$": the next run starts at the second "$", which is
+                // literal.
+                run = p + 1;
+                p += 2;
+                continue;
+            }
             if (p[1] == '&') {
                 n = 0;
                 p += 2;

@@ -1061,6 +1061,17 @@ TEST(HppReplace, ExpandsTemplates)
     }
 }
 
+TEST(HppReplace, DoubleDollarIsOneDollar)
+{
+    const qorch::Regex b("(b)");
+    EXPECT_EQ(qorch::replace_all(b, qorch::Template("[$$$1$$]"), "abcb"), "a[$b$]c[$b$]");
+    // The layer's own reading of a template (an empty subject, and an empty
+    // match at the end whose expansion decides whether the result is whole).
+    EXPECT_EQ(qorch::replace_all(qorch::Regex("x*"), qorch::Template("$$"), ""), "$");
+    EXPECT_EQ(qorch::replace_all(qorch::Regex("$"), qorch::Template("$$$$$$"), "ab"), "ab$$$");
+    EXPECT_EQ(qorch::Template("$$$").error().status, qorStsRegExpBadBackRef);
+}
+
 TEST(HppReplace, EmptySubjects)
 {
     for (std::string_view s : {kNull8, ""sv}) {

@@ -24,7 +24,10 @@ std::vector<Piece> parseTemplate(const std::string& t)
         if (t[i] == '$') {
             if (!run.empty()) pieces.push_back({false, run, 0});
             run.clear();
-            if (t[i + 1] == '&') {
+            if (t[i + 1] == '$') {  // "$$": a run that starts with a "$"
+                run = "$";
+                ++i;
+            } else if (t[i + 1] == '&') {
                 pieces.push_back({true, "", 0});
                 ++i;
             } else {

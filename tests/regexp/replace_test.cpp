@@ -93,7 +93,7 @@ TEST(RegExpReplaceSize, ThirtyTwoBitBuildsKeepTheExactSize)
 
 TEST(RegExpReplaceInit, RefusesMalformedReferences)
 {
-    const char* bad[] = {"$0", "$x", "$", "ab$", "a$00b", "$&$-"};
+    const char* bad[] = {"$0", "$x", "$", "ab$", "a$00b", "$&$-", "$$$", "a$$$x"};
     for (const char* t : bad) {
         std::vector<Qor32u> storage(64, 0);
         EXPECT_EQ(qorsRegExpReplaceInit(t, reinterpret_cast<QorsRegExpReplace*>(storage.data())),
@@ -110,7 +110,7 @@ TEST(RegExpReplaceInit, RefusesMalformedReferences)
 TEST(RegExpReplaceInit, ParsesNeverWritesPastItsSize)
 {
     // Templates of every shape fill at most qorsRegExpReplaceGetSize bytes.
-    const char* templates[] = {"a", "$1", "$&$&$&", "\\\\\\", "x\\$1y", "$1$2$3", "a$12b$&c\\d"};
+    const char* templates[] = {"a", "$1", "$&$&$&", "\\\\\\", "x\\$1y", "$1$2$3", "a$12b$&c\\d", "$$", "$$$$$$", "a$$b$$"};
     for (const char* t : templates) {
         Qor32s size = 0;
         ASSERT_EQ(qorsRegExpReplaceGetSize(t, &size), qorStsOk);
@@ -155,6 +155,12 @@ TEST(RegExpReplace, Cases)
         {"gap does not fit", "c", "", "X", "abc", 2, 64, "", 0},
         {"items do not fit", "b", "", "[$&]", "abc", 3, 64, "a", 1},
         {"records for one match only", "o", "g", "0", "fooo", 10, 1, "f0oo", 4},
+        {"$$ is one dollar", "b", "", "$$", "abc", 100, 64, "a$c", 3},
+        {"$$ before a reference and a digit", "(b)", "g", "$$$1$$1", "abcb", 100, 64, "a$b$1c$b$1", 4},
+        {"$$& is a dollar and an ampersand", "b", "", "[$$&]", "abc", 100, 64, "a[$&]c", 3},
+        {"$$$$ is two", "b", "", "$$$$", "b", 100, 64, "$$", 1},
+        {"backslash before $$", "b", "", "\\$$", "b", 100, 64, "$", 1},
+        {"$$ counts toward the capacity", "b", "", "$$$$", "abc", 3, 64, "a", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

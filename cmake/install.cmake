@@ -1,6 +1,13 @@
-# Installation: the header, both libraries, qorch.pc and the CMake package.
+# Installation: the headers, both libraries, qorch.pc and the CMake package
+# with its targets qorch::qorch (the C interface) and qorch::cxx (qorch.hpp:
+# the library and the C++ standard the header needs).
 include(CMakePackageConfigHelpers)
-install(TARGETS qorch qorcore EXPORT qorchTargets
+add_library(qorch_cxx INTERFACE)
+add_library(qorch::cxx ALIAS qorch_cxx)
+target_link_libraries(qorch_cxx INTERFACE qorch)
+target_compile_features(qorch_cxx INTERFACE cxx_std_20)
+set_target_properties(qorch_cxx PROPERTIES EXPORT_NAME cxx)
+install(TARGETS qorch qorcore qorch_cxx EXPORT qorchTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -30,7 +30,10 @@ std::string expand(std::string_view s, const std::vector<qorch::Match>& matches,
         const std::size_t p = m.position(s);
         out.append(s.substr(at, p - at));
         for (std::size_t i = 0; i < tmpl.size();) {
-            if (tmpl[i] == '$') {
+            if (tmpl[i] == '$' && i + 1 < tmpl.size() && tmpl[i + 1] == '$') {
+                out += '$';
+                i += 2;
+            } else if (tmpl[i] == '$') {
                 ++i;
                 std::size_t n = 0;
                 if (tmpl[i] == '&') {
@@ -84,7 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qorch::Error err;
     const std::vector<qorch::Match> all = re.find_all(s, &err);
     if (err) {
-        check(err.status == qorStsRegExpMatchLimit && all.empty());
+        // A stop keeps the matches found before it, in order, inside s.
+        check(err.status == qorStsRegExpMatchLimit);
+        std::size_t end = 0;
+        for (const qorch::Match& m : all) {
+            check(m.matched(0) && m.position(s) >= end && m.position(s) + m[0].size() <= s.size());
+            end = m.position(s) + m[0].size();
+        }
         return 0;
     }
     const std::size_t groups = static_cast<std::size_t>(re.group_count());

@@ -9,6 +9,13 @@
  * failures are a qorch::Error value holding the status, its name and, for
  * patterns, the byte offset that the compiler reported. (Results are
  * standard strings and vectors, whose allocation may throw std::bad_alloc.)
+ * The regex calls return their error with their result (Found, Verdict,
+ * MatchList, Replaced), so a search stopped by the match limit is never
+ * taken for "no match".
+ *
+ * Threads: every function here may run in any number of threads at once on
+ * different objects; the const search methods of one Regex may also run at
+ * once (see Regex). Build with C++20: the CMake target qorch::cxx sets it.
  *
  * The C interface takes strings of at most 2^31 - 1 units. Comparisons,
  * hashes, case mapping, unit replacement and splitting work on longer

@@ -279,8 +279,9 @@ int cmdReplace(int argc, char** argv)
         if (done) {
             out.write(line);
         } else if (global) {
-            const qorch::Replaced r = qorch::replace_all(re, tmpl, line, &err);
-            out.write(r);
+            // Most lines hold no match: one search tells, before the replacement.
+            if (re.search(line, &err)) out.write(qorch::replace_all(re, tmpl, line, &err));
+            else out.write(line);
         } else if (const qorch::Found f = re.search(line, &err); f) {
             out.write(qorch::replace_first(re, tmpl, line, &err));
             done = true;

@@ -13,7 +13,9 @@ set(_b ${_prefix}/consumer-build)
 set(_args -S ${SOURCE_DIR} -B ${_b} -DCMAKE_PREFIX_PATH=${_prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXXFLAGS}"
   -DCMAKE_BUILD_TYPE=Release)
 if(TOOLCHAIN)
-  list(APPEND _args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+  # A cross toolchain looks for packages under its own root: name the
+  # installed package's directory.
+  list(APPEND _args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dqorch_DIR=${_prefix}/lib/cmake/qorch)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} ${_args} RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)

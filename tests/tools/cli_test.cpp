@@ -211,6 +211,8 @@ TEST(QorchToolStreams, AnswersDoNotDependOnTheBlockSize)
         {"hash --mscs stops at a zero byte", {"hash", "--mscs"}, std::string("abc\0def", 7), "0b873285  mscs:up-to-first-zero-byte  -\n", 0},
         {"multigrep with CRLF pattern lines", {"multigrep", "-f", patterns}, text, "1:0:Tom\n2:8:Huckleberry\n3:20:and\n1:24:Tom\n", 0},
         {"multigrep: no match holds a line feed", {"multigrep", "-f", tempFile("lf_pattern", "b\\s+c\n")}, "ab\nc b c\n", "1:5:b c\n", 0},
+        {"multigrep: a line's own matches after one over a line feed", {"multigrep", "-f", tempFile("ws_pattern", "a\\s*\n(x)\\s*(y)?\n")},
+         "a \n a\nx\nxy\n", "1:0:a \n1:4:a\n2:6:x\n2:8:x\n2:9:y\n", 0},
     };
     for (const char* env : {"QORCH_BLOCK_SIZE=1", "QORCH_BLOCK_SIZE=2", "QORCH_BLOCK_SIZE=3", "QORCH_BLOCK_SIZE=7", ""}) {
         for (const StreamCase& c : cases) {

@@ -582,9 +582,10 @@ int cmdHash(int argc, char** argv)
 // ---- multigrep -------------------------------------------------------------
 // The patterns of a file (one a line; "\r\n" line ends and empty lines are
 // fine) searched together over each input, in blocks of whole lines. Every
-// pattern is compiled with the m option, so "^" and "$" are line ends, and a
-// match that holds a line feed is not reported: matches lie inside lines,
-// wherever a block ends. Each match: [FILE:]ID:OFFSET:TEXT, in the order of
+// pattern is compiled with the m option, so "^" and "$" are line ends, and
+// matches lie inside lines, wherever a block ends: when a pattern's match in
+// a block runs over a line feed, that pattern's matches in the block are
+// taken from its lines one by one. Each match: [FILE:]ID:OFFSET:TEXT, in the order of
 // the offsets, and of the identifiers at one offset.
 
 int cmdMultigrep(int argc, char** argv)
@@ -654,9 +655,30 @@ int cmdMultigrep(int argc, char** argv)
                     failed = true;
                     continue;
                 }
-                for (std::string_view r : h.records)
-                    if (r.data() != nullptr && qorch::find(r, '\n') == qorch::npos)
-                        found.push_back({base + static_cast<std::uint64_t>(r.data() - block.data()), h.id, r});
+                bool acrossLines = false;
+                for (std::string_view r : h.records) acrossLines = acrossLines || qorch::find(r, '\n') != qorch::npos;
+                if (!acrossLines) {
+                    for (std::string_view r : h.records)
+                        if (r.data() != nullptr) found.push_back({base + static_cast<std::uint64_t>(r.data() - block.data()), h.id, r});
+                    continue;
+                }
+                // A match ran over a line feed: this pattern's matches come
+                // from its lines, one by one.
+                const qorch::Regex& re = res[static_cast<std::size_t>(h.id) - 1];
+                const std::size_t groups = static_cast<std::size_t>(re.group_count());
+                for (std::size_t at = 0; at < block.size();) {
+                    std::size_t end = qorch::find(block.substr(at), '\n');
+                    end = end == qorch::npos ? block.size() : at + end;
+                    const qorch::MatchList ms = re.find_all(block.substr(at, end - at));
+                    if (ms.error) {
+                        std::fprintf(stderr, "qorch: %s: pattern %d: %s\n", in.name().c_str(), h.id, ms.error.message());
+                        failed = true;
+                    }
+                    for (const qorch::Match& m : ms)
+                        for (std::size_t k = groups > 1 ? 1 : 0; k < (groups > 1 ? groups : 1); ++k)
+                            if (m.matched(k)) found.push_back({base + static_cast<std::uint64_t>(m[k].data() - block.data()), h.id, m[k]});
+                    at = end + 1;
+                }
             }
             std::stable_sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
                 return x.offset != y.offset ? x.offset < y.offset : x.id < y.id;

@@ -583,7 +583,12 @@ public:
     /* The end of the input: what is held back, converted as it stands. */
     void finish(std::u16string& out)
     {
-        run(buf_, held_, out);
+        if (held_ > 0) {
+            Qor16u u[sizeof buf_];
+            Qor32s srcLen = detail::len32(held_), dstLen = detail::len32(sizeof buf_);
+            qorsConvertUTF_8u16u(buf_, &srcLen, u, &dstLen, be_);
+            out.append(reinterpret_cast<const char16_t*>(u), static_cast<std::size_t>(dstLen));
+        }
         held_ = 0;
     }
     std::u16string finish()

@@ -50,8 +50,11 @@ TEST(Alloc, BlocksAreDisjointAndKeepTheirContents)
     }
     for (size_t i = 0; i < blocks.size(); ++i) {
         for (Qor32s k = 0; k < sizes[i]; ++k) ASSERT_EQ(blocks[i][k], static_cast<Qor8u>(0x11 * (i + 1))) << i << " " << k;
-        for (size_t j = 0; j < blocks.size(); ++j)
-            if (i != j) EXPECT_TRUE(blocks[i] + sizes[i] <= blocks[j] || blocks[j] + sizes[j] <= blocks[i]) << i << " " << j;
+        for (size_t j = 0; j < blocks.size(); ++j) {
+            if (i != j) {
+                EXPECT_TRUE(blocks[i] + sizes[i] <= blocks[j] || blocks[j] + sizes[j] <= blocks[i]) << i << " " << j;
+            }
+        }
     }
     for (Qor8u* p : blocks) ownFree(p);
     ownFree(nullptr);  // releases nothing
@@ -68,5 +71,7 @@ TEST(Core, ThreadCountFollowsTheRuntime)
     const unsigned hw = std::thread::hardware_concurrency();
     EXPECT_EQ(ownGetNumThreads(), hw < 1 ? 1 : static_cast<Qor32s>(hw));
 #endif
-    if (const char* want = std::getenv("QORCH_EXPECT_THREADS")) EXPECT_EQ(ownGetNumThreads(), std::atoi(want));
+    if (const char* want = std::getenv("QORCH_EXPECT_THREADS")) {
+        EXPECT_EQ(ownGetNumThreads(), std::atoi(want));
+    }
 }

@@ -297,6 +297,17 @@ TEST(QorchToolStreams, WriteErrorsGiveStatusTwo)
     }
 }
 
+// A line whose search reaches the match limit stays as it is, is reported
+// with its number, and the status is 2; the next lines are still replaced.
+TEST(QorchToolStreams, ReplaceReportsTheMatchLimitPerLine)
+{
+    const std::string slow = std::string(39, 'a') + "!";
+    const ToolRun r = runStream("", {"replace", "-g", "^(\\w+\\s?)+$", "X"}, slow + "\nab cd\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, slow + "\nX\n");
+    EXPECT_EQ(r.err, "qorch: (standard input):1: match limit reached\n");
+}
+
 // Past 2 GiB, on a sparse file: offsets are 64-bit.
 TEST(QorchToolStreams, FindPastTwoGibibytes)
 {

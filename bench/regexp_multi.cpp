@@ -183,7 +183,7 @@ void benchMultiLines(const std::vector<std::string>& words, const std::vector<Qo
     auto line8 = [](std::string_view l) { return reinterpret_cast<const Qor8u*>(l.data()); };
 
     long long loopFound = 0;
-    const Timing loop = timeRuns(5, [&] {
+    auto loopPass = [&] {
         long long sum = 0;
         for (std::string_view l : lines) {
             for (Qor32s i = 0; i < n; ++i) {
@@ -194,7 +194,8 @@ void benchMultiLines(const std::vector<std::string>& words, const std::vector<Qo
             }
         }
         loopFound = sum;
-    });
+    };
+    const Timing loop = timeRuns(5, loopPass);
     std::printf("%-34s %10.2f ms wall %10.2f ms CPU   matches %lld\n", "loop of qorsRegExpFind_8u, 1 thread",
                 loop.wallMs, loop.cpuMs, loopFound);
 
@@ -272,8 +273,10 @@ void benchMultiLines(const std::vector<std::string>& words, const std::vector<Qo
     const int all = ownGetNumThreads();
     std::vector<int> counts = {1, 2, 4, all};
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    std::printf("%-8s %12s %12s %14s %12s %12s\n", "threads", "set ms", "set CPU ms", "loop / set", "JIT / set",
-                "HS / set");
+    // The loop is timed again beside each thread count, so that both figures
+    // of a ratio come from the same moment of a shared machine.
+    std::printf("%-8s %12s %12s %12s %14s %12s %12s\n", "threads", "set ms", "set CPU ms", "loop ms", "loop / set",
+                "JIT / set", "HS / set");
     for (int threads : counts) {
 #if defined(_OPENMP)
         omp_set_num_threads(threads);
@@ -289,8 +292,9 @@ void benchMultiLines(const std::vector<std::string>& words, const std::vector<Qo
             }
             found = sum;
         });
-        std::printf("%-8d %12.2f %12.2f %14.2f %12.2f %12.2f   matches %lld%s\n", threads, t.wallMs, t.cpuMs,
-                    loop.wallMs / t.wallMs, jitMs / t.wallMs, hsMs / t.wallMs, found,
+        const Timing beside = timeRuns(5, loopPass);
+        std::printf("%-8d %12.2f %12.2f %12.2f %14.2f %12.2f %12.2f   matches %lld%s\n", threads, t.wallMs, t.cpuMs,
+                    beside.wallMs, beside.wallMs / t.wallMs, jitMs / t.wallMs, hsMs / t.wallMs, found,
                     found == loopFound ? "" : "  DIFFERS from the loop");
     }
 #if defined(_OPENMP)

@@ -4,7 +4,12 @@
 //  - qorsRegExpMultiFind_8u with 100 word patterns over the Twain books
 //    repeated 16 times, on 1, 2, 4 and all threads, vs Hyperscan (one
 //    database, the text cut into one piece per thread) and vs PCRE2 JIT
-//    looping over the 100 patterns on the same number of threads.
+//    looping over the 100 patterns on the same number of threads;
+//  - the same set with one call per line: every non-empty line of the books
+//    (line ends stripped) is one subject of qorsRegExpMultiFind_8u, on 1, 2,
+//    4 and all threads, vs a loop of qorsRegExpFind_8u over the 100 patterns
+//    per line, a PCRE2 JIT loop per line and one Hyperscan scan per line (all
+//    three on one thread); wall and CPU time of one pass over all lines.
 // Each figure is the median of several runs; ratios are ours / peer in speed.
 #include "bench_common.h"
 #include "qorch.h"
@@ -25,9 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -128,6 +135,171 @@ std::vector<std::string> pickWords(const std::string& text)
     std::vector<std::string> words;
     for (size_t i = 0; i < byCount.size() && words.size() < 100; i += 20) words.push_back(byCount[i].second);
     return words;
+}
+
+// Every non-empty line of both books, without its line end.
+std::vector<std::string_view> bookLines()
+{
+    std::vector<std::string_view> lines;
+    for (const char* book : {"twain-tom-sawyer.txt", "twain-huckleberry-finn.txt"}) {
+        const std::string& text = qorbench::dataFile(book);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            size_t stop = end;
+            while (stop > at && (text[stop - 1] == '\r' || text[stop - 1] == '\n')) --stop;
+            if (stop > at) lines.emplace_back(text.data() + at, stop - at);
+            at = end + 1;
+        }
+    }
+    return lines;
+}
+
+// Median wall milliseconds of f over `runs` runs, and the mean process CPU
+// milliseconds per run (all threads together).
+struct Timing {
+    double wallMs;
+    double cpuMs;
+};
+Timing timeRuns(int runs, const std::function<void()>& f)
+{
+    const std::clock_t c0 = std::clock();
+    const double wall = medianMs(runs, f);
+    const double cpu = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / runs;
+    return {wall, cpu};
+}
+
+void benchMultiLines(const std::vector<std::string>& words, const std::vector<QorsRegExp*>& res,
+                     QorsRegExpMulti* set)
+{
+    const std::vector<std::string_view> lines = bookLines();
+    const Qor32s n = static_cast<Qor32s>(words.size());
+    constexpr Qor32s kCap = 64;  // records per slot, more than any line holds
+    std::printf("\npattern set, one call per line: %d words, %zu lines; one pass over all lines\n", n,
+                lines.size());
+    std::vector<QorsRegExpMatch> store(static_cast<size_t>(n) * kCap);
+    std::vector<QorsRegExpMultiResult> results(static_cast<size_t>(n));
+    auto line8 = [](std::string_view l) { return reinterpret_cast<const Qor8u*>(l.data()); };
+
+    long long loopFound = 0;
+    auto loopPass = [&] {
+        long long sum = 0;
+        for (std::string_view l : lines) {
+            for (Qor32s i = 0; i < n; ++i) {
+                Qor32s num = kCap;
+                qorsRegExpFind_8u(line8(l), static_cast<Qor32s>(l.size()), res[static_cast<size_t>(i)],
+                                  &store[static_cast<size_t>(i) * kCap], &num);
+                sum += num;
+            }
+        }
+        loopFound = sum;
+    };
+    const Timing loop = timeRuns(5, loopPass);
+    std::printf("%-34s %10.2f ms wall %10.2f ms CPU   matches %lld\n", "loop of qorsRegExpFind_8u, 1 thread",
+                loop.wallMs, loop.cpuMs, loopFound);
+
+    double jitMs = 0, hsMs = 0;
+    long long jitFound = 0, hsFound = 0;
+#if defined(QORCH_HAVE_PCRE2)
+    {
+        std::vector<pcre2_code*> codes;
+        std::vector<pcre2_match_data*> mds;
+        for (auto& w : words) {
+            int e = 0;
+            PCRE2_SIZE o = 0;
+            codes.push_back(
+                pcre2_compile(reinterpret_cast<PCRE2_SPTR>(w.c_str()), PCRE2_ZERO_TERMINATED, 0, &e, &o, nullptr));
+            pcre2_jit_compile(codes.back(), PCRE2_JIT_COMPLETE);
+            mds.push_back(pcre2_match_data_create_from_pattern(codes.back(), nullptr));
+        }
+        jitMs = medianMs(5, [&] {
+            long long sum = 0;
+            for (std::string_view l : lines) {
+                for (Qor32s i = 0; i < n; ++i) {
+                    PCRE2_SIZE at = 0;
+                    while (pcre2_jit_match(codes[static_cast<size_t>(i)], line8(l), l.size(), at, 0,
+                                           mds[static_cast<size_t>(i)], nullptr) > 0) {
+                        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(mds[static_cast<size_t>(i)]);
+                        ++sum;
+                        at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+                    }
+                }
+            }
+            jitFound = sum;
+        });
+        for (auto* md : mds) pcre2_match_data_free(md);
+        for (auto* c : codes) pcre2_code_free(c);
+        std::printf("%-34s %10.2f ms wall   ratio %.2f   matches %lld\n", "PCRE2 JIT loop, 1 thread", jitMs,
+                    jitMs / loop.wallMs, jitFound);
+    }
+#endif
+#if defined(QORCH_HAVE_HYPERSCAN)
+    {
+        std::vector<const char*> exprs;
+        std::vector<unsigned> flags, ids;
+        for (Qor32s i = 0; i < n; ++i) {
+            exprs.push_back(words[static_cast<size_t>(i)].c_str());
+            flags.push_back(0);
+            ids.push_back(static_cast<unsigned>(i));
+        }
+        hs_database_t* db = nullptr;
+        hs_compile_error_t* err = nullptr;
+        if (hs_compile_multi(exprs.data(), flags.data(), ids.data(), static_cast<unsigned>(n), HS_MODE_BLOCK, nullptr,
+                             &db, &err) == HS_SUCCESS) {
+            hs_scratch_t* scratch = nullptr;
+            hs_alloc_scratch(db, &scratch);
+            hsMs = medianMs(5, [&] {
+                long long sum = 0;
+                for (std::string_view l : lines) {
+                    hs_scan(db, l.data(), static_cast<unsigned>(l.size()), 0, scratch,
+                            [](unsigned int, unsigned long long, unsigned long long, unsigned int, void* c) -> int {
+                                ++*static_cast<long long*>(c);
+                                return 0;
+                            },
+                            &sum);
+                }
+                hsFound = sum;
+            });
+            hs_free_scratch(scratch);
+            hs_free_database(db);
+            std::printf("%-34s %10.2f ms wall   ratio %.2f   matches %lld\n", "Hyperscan, one scan per line", hsMs,
+                        hsMs / loop.wallMs, hsFound);
+        } else {
+            hs_free_compile_error(err);
+        }
+    }
+#endif
+    const int all = ownGetNumThreads();
+    std::vector<int> counts = {1, 2, 4, all};
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    // The loop is timed again beside each thread count, so that both figures
+    // of a ratio come from the same moment of a shared machine.
+    std::printf("%-8s %12s %12s %12s %14s %12s %12s\n", "threads", "set ms", "set CPU ms", "loop ms", "loop / set",
+                "JIT / set", "HS / set");
+    for (int threads : counts) {
+#if defined(_OPENMP)
+        omp_set_num_threads(threads);
+#endif
+        long long found = 0;
+        const Timing t = timeRuns(5, [&] {
+            long long sum = 0;
+            for (std::string_view l : lines) {
+                for (Qor32s i = 0; i < n; ++i)
+                    results[static_cast<size_t>(i)] = {0, 0, kCap, 0, &store[static_cast<size_t>(i) * kCap]};
+                qorsRegExpMultiFind_8u(line8(l), static_cast<Qor32s>(l.size()), results.data(), set);
+                for (auto& r : results) sum += r.numMatches;
+            }
+            found = sum;
+        });
+        const Timing beside = timeRuns(5, loopPass);
+        std::printf("%-8d %12.2f %12.2f %12.2f %14.2f %12.2f %12.2f   matches %lld%s\n", threads, t.wallMs, t.cpuMs,
+                    beside.wallMs, beside.wallMs / t.wallMs, jitMs / t.wallMs, hsMs / t.wallMs, found,
+                    found == loopFound ? "" : "  DIFFERS from the loop");
+    }
+#if defined(_OPENMP)
+    omp_set_num_threads(all);
+#endif
 }
 
 void benchMulti()
@@ -266,6 +438,10 @@ void benchMulti()
                     jitFound, hsFound);
     }
     (void)total;
+#if defined(_OPENMP)
+    omp_set_num_threads(all);
+#endif
+    benchMultiLines(words, res, set);
     for (auto* r : res) qorsRegExpFree(r);
     qorsRegExpMultiFree(set);
 }

@@ -3,14 +3,16 @@
  * pattern of a set, and the OpenMP region that divides the slots among
  * threads.
  *
- * Sets of at most ownGetNumThreads() slots are searched one slot after
- * another on the calling thread. Larger sets open one parallel region asking
- * for that many threads; its master thread computes a static division
- * (chunk = capacity / T, the last thread also taking capacity mod T), and
- * each thread searches one contiguous run of slots in slot order. A record
- * is written only by the thread that owns its slot, so the results are the
- * same whatever the thread count; only the order in time differs. A failed
- * single search is kept in its record and never stops the others.
+ * Sets of at most ownGetNumThreads() slots, sets with one used slot and
+ * small searches (subject length times used slots below kParallelMinWork)
+ * are searched one slot after another on the calling thread. Larger ones
+ * open one parallel region asking for that many threads (no more than there
+ * are used slots); each thread of the region takes one contiguous run of the
+ * used slots, the runs differing in length by at most one, and searches it
+ * in slot order. A record is written only by the thread that owns its slot,
+ * so the results are the same whatever the thread count; only the order in
+ * time differs. A failed single search is kept in its record and never
+ * stops the others.
  */
 #include "core/internal.h"
 #include "core/qorcore/qorcore.h"
@@ -57,7 +59,8 @@ QORCH_FUNC(QorStatus) qorsRegExpMultiFind_8u(const Qor8u* src, Qor32s srcLen, Qo
 
     const Qor32s capacity = header(pRegExpMulti)->capacity;
     const Qor32s threads = ownGetNumThreads();
-    if (capacity <= threads) {
+    const Qor32s used = usedSlots(pRegExpMulti);
+    if (!searchesInParallel(capacity, used, threads, srcLen)) {
         searchSlots(src, srcLen, results, pRegExpMulti, 0, capacity);
         return qorStsOk;
     }
@@ -71,26 +74,16 @@ QORCH_FUNC(QorStatus) qorsRegExpMultiFind_8u(const Qor8u* src, Qor32s srcLen, Qo
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                        reinterpret_cast<LPCWSTR>(&remulti::searchSlots), &self);
 #endif
-    Qor32s regionThreads = 1;
-    Qor32s chunk = 0;
-    Qor32s rest = 0;
-#pragma omp parallel num_threads(threads) default(none) \
-    shared(regionThreads, chunk, rest, src, srcLen, results, pRegExpMulti, capacity)
+    const Qor32s asked = threads < used ? threads : used;
+#pragma omp parallel num_threads(asked) default(none) shared(src, srcLen, results, pRegExpMulti, used)
     {
-#pragma omp master
-        {
-            regionThreads = omp_get_num_threads();
-            chunk = capacity / regionThreads;
-            rest = capacity % regionThreads;
-        }
-#pragma omp barrier
+        // Every thread of the region sees the same team size, so each one
+        // works out its own run; nothing is shared but what is only read.
+        const Qor32s team = omp_get_num_threads();
         const Qor32s t = omp_get_thread_num();
-        const Qor32s begin = t * chunk;
-        Qor32s end = begin + chunk;
-        if (t == regionThreads - 1) end += rest;
-        if (end > capacity) end = capacity;
+        const Qor32s begin = slotOfRank(pRegExpMulti, runStart(used, team, t));
+        const Qor32s end = slotOfRank(pRegExpMulti, runStart(used, team, t + 1));
         searchSlots(src, srcLen, results, pRegExpMulti, begin, end);
-#pragma omp barrier
     }
 #else
     searchSlots(src, srcLen, results, pRegExpMulti, 0, capacity);

@@ -74,6 +74,53 @@ inline Qor32s blockSize(Qor32s capacity)
     return static_cast<Qor32s>(kHeaderBytes + kSlotBytes * static_cast<size_t>(capacity));
 }
 
+/* Number of used slots (non-null pattern pointers) of the set. */
+inline Qor32s usedSlots(const QorsRegExpMulti* m)
+{
+    const Qor32s capacity = header(m)->capacity;
+    Qor32s used = 0;
+    for (Qor32s i = 0; i < capacity; ++i) used += pattern(m, i) != nullptr;
+    return used;
+}
+
+/* Index of the used slot with the given rank (0 = the lowest used slot), or
+ * capacity when rank is the number of used slots. */
+inline Qor32s slotOfRank(const QorsRegExpMulti* m, Qor32s rank)
+{
+    const Qor32s capacity = header(m)->capacity;
+    for (Qor32s i = 0; i < capacity; ++i) {
+        if (pattern(m, i) == nullptr) continue;
+        if (rank == 0) return i;
+        --rank;
+    }
+    return capacity;
+}
+
+/* The division of `used` slots among `threads` threads: thread t takes the
+ * used slots of rank runStart(used, threads, t) up to, but not including,
+ * runStart(used, threads, t + 1). The runs follow slot order and their
+ * lengths differ by at most one (100 slots over 15 threads: ten runs of 7
+ * and five of 6). */
+inline Qor32s runStart(Qor32s used, Qor32s threads, Qor32s t)
+{
+    return static_cast<Qor32s>(static_cast<long long>(used) * t / threads);
+}
+
+/* Below this much work (subject length times used slots, in bytes) a search
+ * stays on the calling thread: waking the region's threads and joining them
+ * again costs more than dividing such a search gains. */
+constexpr long long kParallelMinWork = 1LL << 18;
+
+/* Whether a search of a set with `capacity` slots, `used` of them used, on
+ * a subject of srcLen units opens the parallel region, given the library's
+ * thread count. Sets with no more slots than threads, sets with at most one
+ * used slot and small searches run serially. */
+inline bool searchesInParallel(Qor32s capacity, Qor32s used, Qor32s threads, Qor32s srcLen)
+{
+    if (capacity <= threads || used < 2 || threads < 2) return false;
+    return static_cast<long long>(srcLen) * used >= kParallelMinWork;
+}
+
 /* Searches every used slot in [begin, end) in slot order. */
 void searchSlots(const Qor8u* src, Qor32s srcLen, QorsRegExpMultiResult* results, const QorsRegExpMulti* set,
                  Qor32s begin, Qor32s end);

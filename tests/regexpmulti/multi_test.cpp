@@ -1,9 +1,11 @@
 // Tests multi.cpp and multi_find.cpp: set sizes and capacity limits, slot
-// lookup of Add/Delete/Modify, and the search of every slot, serial and
+// lookup of Add/Delete/Modify, the division of the used slots into runs and
+// the choice of the serial path, and the search of every slot, serial and
 // parallel, compared record by record with a plain loop over
 // qorsRegExpFind_8u at several thread counts.
 #include "qorch.h"
 #include "core/qorcore/qorcore.h"
+#include "regexpmulti/multi_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -166,11 +168,14 @@ TEST(RegExpMulti, AFailedSearchDoesNotStopTheOthers)
         ASSERT_EQ(qorsRegExpMultiAdd(pats.back()->re, 100 + i, s.set), qorStsOk);
     }
     ASSERT_EQ(qorsRegExpSetMatchLimit(5, pats[1]->re), qorStsOk);
-    const std::string text = std::string(62, 'a') + "xc";  // "c" present, no match
+    // "c" present, no match; long enough for the parallel path.
+    const std::string text = std::string(62, 'a') + "xc" + std::string(static_cast<size_t>(remulti::kParallelMinWork), 'y');
+    const Qor32s len = static_cast<Qor32s>(text.size());
+    EXPECT_EQ(remulti::searchesInParallel(capacity, capacity, ownGetNumThreads(), len), ownGetNumThreads() > 1);
     std::vector<QorsRegExpMatch> m(static_cast<size_t>(capacity) * 64);
     std::vector<QorsRegExpMultiResult> r(static_cast<size_t>(capacity));
     for (Qor32s i = 0; i < capacity; ++i) r[static_cast<size_t>(i)] = {0, 0, 64, 0, &m[static_cast<size_t>(i) * 64]};
-    ASSERT_EQ(qorsRegExpMultiFind_8u(reinterpret_cast<const Qor8u*>(text.data()), 64, r.data(), s.set), qorStsOk);
+    ASSERT_EQ(qorsRegExpMultiFind_8u(reinterpret_cast<const Qor8u*>(text.data()), len, r.data(), s.set), qorStsOk);
     for (Qor32s i = 0; i < capacity; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(r[static_cast<size_t>(i)].searched, 1);
@@ -194,29 +199,120 @@ const SlotSpec kPatterns[] = {
     {"Sawyer|Finn", "g"}, {"(?i)the", "g"}, {"\\d+", "g"}, {"z{3}", "g"},
 };
 
-std::string sampleText()
+std::string sampleText(int words = 400)
 {
     std::string t;
     std::mt19937 rng(7);
-    const char* words[] = {"Tom", "Sawyer", "the", "The", "river", "Huck", "Finn", "aunt", "Polly", "123",
-                           "fence", "whitewash", "boy", "z", "cab", "abc", "aaaaaaaaaaaaaaaaaaaaaaxc", "\n"};
-    for (int i = 0; i < 400; ++i) {
-        t += words[rng() % (sizeof words / sizeof words[0])];
+    const char* vocabulary[] = {"Tom", "Sawyer", "the", "The", "river", "Huck", "Finn", "aunt", "Polly", "123",
+                                "fence", "whitewash", "boy", "z", "cab", "abc", "aaaaaaaaaaaaaaaaaaaaaaxc", "\n"};
+    for (int i = 0; i < words; ++i) {
+        t += vocabulary[rng() % (sizeof vocabulary / sizeof vocabulary[0])];
         t += ' ';
     }
     return t;
 }
 
-// Every capacity 1..40, with free slots in between and duplicate identifiers,
-// at several thread counts: each record equals a plain serial search.
-TEST(RegExpMultiFind, ParallelEqualsSerialRecordByRecord)
+// The runs of the division: contiguous, in order, covering every used slot
+// once, lengths differing by at most one.
+TEST(RegExpMultiDivision, RunsAreBalancedAndContiguous)
 {
-    const std::string text = sampleText();
-    const Qor8u* src = reinterpret_cast<const Qor8u*>(text.data());
-    const Qor32s len = static_cast<Qor32s>(text.size());
+    struct Case {
+        Qor32s used, threads;
+        std::vector<Qor32s> lengths;
+    };
+    const Case cases[] = {
+        {100, 15, {6, 7, 7, 6, 7, 7, 6, 7, 7, 6, 7, 7, 6, 7, 7}},
+        {10, 4, {2, 3, 2, 3}},
+        {16, 4, {4, 4, 4, 4}},
+        {7, 7, {1, 1, 1, 1, 1, 1, 1}},
+        {5, 1, {5}},
+        {3, 2, {1, 2}},
+        {17, 16, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.used << " slots over " << c.threads << " threads");
+        ASSERT_EQ(remulti::runStart(c.used, c.threads, 0), 0);
+        ASSERT_EQ(remulti::runStart(c.used, c.threads, c.threads), c.used);
+        for (Qor32s t = 0; t < c.threads; ++t) {
+            EXPECT_EQ(remulti::runStart(c.used, c.threads, t + 1) - remulti::runStart(c.used, c.threads, t),
+                      c.lengths[static_cast<size_t>(t)])
+                << "thread " << t;
+        }
+    }
+    // Large counts do not overflow the product.
+    const Qor32s big = 178956969;
+    for (Qor32s t = 0; t < 64; ++t) {
+        const Qor32s len = remulti::runStart(big, 64, t + 1) - remulti::runStart(big, 64, t);
+        EXPECT_TRUE(len == big / 64 || len == big / 64 + 1) << t;
+    }
+}
+
+// Ranks count used slots only: free slots in between are skipped.
+TEST(RegExpMultiDivision, RanksSkipFreeSlots)
+{
+    Set s(8);
+    Pattern a("a");
+    for (Qor32s i = 0; i < 8; ++i) ASSERT_EQ(qorsRegExpMultiAdd(a.re, i + 1, s.set), qorStsOk);
+    for (Qor32s id : {1, 4, 5, 8}) ASSERT_EQ(qorsRegExpMultiDelete(id, s.set), qorStsOk);
+    // Used slots now: 1, 2, 5, 6.
+    EXPECT_EQ(remulti::usedSlots(s.set), 4);
+    const Qor32s expected[] = {1, 2, 5, 6, 8};
+    for (Qor32s rank = 0; rank <= 4; ++rank) EXPECT_EQ(remulti::slotOfRank(s.set, rank), expected[rank]) << rank;
+    Set empty(3);
+    EXPECT_EQ(remulti::usedSlots(empty.set), 0);
+    EXPECT_EQ(remulti::slotOfRank(empty.set, 0), 3);
+}
+
+TEST(RegExpMultiDivision, SmallSearchesStayOnTheCallingThread)
+{
+    struct Case {
+        Qor32s capacity, used, threads, srcLen;
+        bool parallel;
+    };
+    const Qor32s line = 60;
+    const Case cases[] = {
+        {100, 100, 15, line, false},               // one call per line
+        {100, 100, 15, 1 << 20, true},             // a whole book
+        {16, 16, 16, 1 << 20, false},              // no more slots than threads
+        {17, 16, 16, 1 << 20, true},
+        {100, 1, 15, 1 << 20, false},              // one used slot
+        {100, 0, 15, 1 << 20, false},
+        {100, 100, 1, 1 << 20, false},             // one thread
+        {100, 100, 4, static_cast<Qor32s>(remulti::kParallelMinWork / 100), false},
+        {100, 100, 4, static_cast<Qor32s>(remulti::kParallelMinWork / 100) + 1, true},
+        {3, 3, 2, INT32_MAX, true},                // the product does not overflow
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", used " << c.used << ", threads "
+                                        << c.threads << ", length " << c.srcLen);
+        EXPECT_EQ(remulti::searchesInParallel(c.capacity, c.used, c.threads, c.srcLen), c.parallel);
+    }
+}
+
+// Every capacity 1..40 and 100, with free slots in between and duplicate
+// identifiers, on a subject large enough for the parallel path and on short
+// ones that stay serial, at several thread counts: each record equals a plain
+// qorsRegExpFind_8u of its slot's pattern, and a free slot's record is left
+// alone.
+TEST(RegExpMultiFind, EveryThreadCountEqualsSingleSearchesRecordByRecord)
+{
+    struct Subject {
+        const char* name;
+        std::string text;
+    };
+    const std::string big = sampleText(3000);
+    const Subject subjects[] = {
+        {"whole text", big},
+        {"one line", big.substr(0, 60)},
+        {"one unit", "a"},
+    };
+    std::vector<Qor32s> capacities;
+    for (Qor32s c = 1; c <= 40; ++c) capacities.push_back(c);
+    capacities.push_back(100);
+    const int threadCounts[] = {1, 2, 3, 8, 15};
     std::mt19937 rng(11);
-    const int threadCounts[] = {1, 2, 3, 8};
-    for (Qor32s capacity = 1; capacity <= 40; ++capacity) {
+    int parallelCases = 0;
+    for (Qor32s capacity : capacities) {
         // Each used slot has its own pattern object.
         std::vector<std::unique_ptr<Pattern>> pats;
         Set s(capacity);
@@ -229,48 +325,55 @@ TEST(RegExpMultiFind, ParallelEqualsSerialRecordByRecord)
         for (Qor32s id = 1; id <= 4; ++id) {
             if (rng() % 2) qorsRegExpMultiDelete(id, s.set);
         }
-
-        // The serial reference: qorsRegExpFind_8u per slot, in slot order.
-        const Qor32s cap = 64;
-        std::vector<QorsRegExpMatch> refMatches(static_cast<size_t>(capacity * cap));
-        std::vector<QorsRegExpMultiResult> ref(static_cast<size_t>(capacity));
-        for (Qor32s i = 0; i < capacity; ++i) ref[static_cast<size_t>(i)] = {0, 0, cap, 0, &refMatches[static_cast<size_t>(i * cap)]};
-        {
-#if defined(_OPENMP)
-            omp_set_num_threads(64);  // more threads than slots: the serial path
-#endif
-            ASSERT_EQ(qorsRegExpMultiFind_8u(src, len, ref.data(), s.set), qorStsOk);
-        }
-        for (int threads : threadCounts) {
-            SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", threads " << threads);
-#if defined(_OPENMP)
-            omp_set_num_threads(threads);
-#else
-            if (threads > 1) continue;
-#endif
-            std::vector<QorsRegExpMatch> matches(static_cast<size_t>(capacity * cap));
-            std::vector<QorsRegExpMultiResult> res(static_cast<size_t>(capacity));
-            for (Qor32s i = 0; i < capacity; ++i) res[static_cast<size_t>(i)] = {-5, -5, cap, -5, &matches[static_cast<size_t>(i * cap)]};
-            ASSERT_EQ(qorsRegExpMultiFind_8u(src, len, res.data(), s.set), qorStsOk);
+        const Qor32s used = remulti::usedSlots(s.set);
+        for (const Subject& subject : subjects) {
+            const Qor8u* src = reinterpret_cast<const Qor8u*>(subject.text.data());
+            const Qor32s len = static_cast<Qor32s>(subject.text.size());
+            // The reference: qorsRegExpFind_8u per used slot.
+            const Qor32s cap = 64;
+            std::vector<QorsRegExpMatch> refMatches(static_cast<size_t>(capacity * cap));
+            std::vector<QorsRegExpMultiResult> ref(static_cast<size_t>(capacity));
             for (Qor32s i = 0; i < capacity; ++i) {
-                const auto& a = ref[static_cast<size_t>(i)];
-                const auto& b = res[static_cast<size_t>(i)];
-                if (a.searched == 0) {  // free slot: untouched in both
-                    EXPECT_EQ(b.searched, -5);
-                    continue;
-                }
-                EXPECT_EQ(a.searched, b.searched);
-                EXPECT_EQ(a.id, b.id);
-                EXPECT_EQ(a.status, b.status);
-                ASSERT_EQ(a.numMatches, b.numMatches) << "slot " << i;
-                for (Qor32s k = 0; k < a.numMatches; ++k) {
-                    EXPECT_EQ(a.matches[k].start, b.matches[k].start);
-                    EXPECT_EQ(a.matches[k].length, b.matches[k].length);
+                QorsRegExpMultiResult& r = ref[static_cast<size_t>(i)];
+                r = {-5, -5, cap, -5, &refMatches[static_cast<size_t>(i * cap)]};
+                QorsRegExp* re = pats[static_cast<size_t>(i)]->re;
+                if (remulti::pattern(s.set, i) != re) continue;  // a free slot
+                r.status = qorsRegExpFind_8u(src, len, re, r.matches, &r.numMatches);
+                r.id = remulti::id(s.set, i);
+                r.searched = 1;
+            }
+            for (int threads : threadCounts) {
+                SCOPED_TRACE(testing::Message() << subject.name << ", capacity " << capacity << ", threads "
+                                                << threads);
+#if defined(_OPENMP)
+                omp_set_num_threads(threads);
+#else
+                if (threads > 1) continue;
+#endif
+                if (remulti::searchesInParallel(capacity, used, ownGetNumThreads(), len)) ++parallelCases;
+                std::vector<QorsRegExpMatch> matches(static_cast<size_t>(capacity * cap));
+                std::vector<QorsRegExpMultiResult> res(static_cast<size_t>(capacity));
+                for (Qor32s i = 0; i < capacity; ++i)
+                    res[static_cast<size_t>(i)] = {-5, -5, cap, -5, &matches[static_cast<size_t>(i * cap)]};
+                ASSERT_EQ(qorsRegExpMultiFind_8u(src, len, res.data(), s.set), qorStsOk);
+                for (Qor32s i = 0; i < capacity; ++i) {
+                    const auto& a = ref[static_cast<size_t>(i)];
+                    const auto& b = res[static_cast<size_t>(i)];
+                    EXPECT_EQ(a.searched, b.searched) << "slot " << i;
+                    EXPECT_EQ(a.id, b.id) << "slot " << i;
+                    EXPECT_EQ(a.status, b.status) << "slot " << i;
+                    ASSERT_EQ(a.numMatches, b.numMatches) << "slot " << i;
+                    if (a.searched != 1) continue;
+                    for (Qor32s k = 0; k < a.numMatches; ++k) {
+                        EXPECT_EQ(a.matches[k].start, b.matches[k].start) << "slot " << i << " record " << k;
+                        EXPECT_EQ(a.matches[k].length, b.matches[k].length) << "slot " << i << " record " << k;
+                    }
                 }
             }
         }
     }
 #if defined(_OPENMP)
+    EXPECT_GT(parallelCases, 0) << "the whole text must take the parallel path at some thread counts";
     omp_set_num_threads(ownGetNumThreads());
 #endif
 }

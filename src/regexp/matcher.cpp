@@ -37,7 +37,7 @@
 #include "regexp/matcher.h"
 
 #include "regexp/char_tests.h"
-#include "regexp/first_units.h"
+#include "regexp/node_cache.h"
 #include "regexp/unicode.h"
 
 #include <cstring>

@@ -30,31 +30,6 @@
 
 namespace {
 
-/* Last occurrence of a literal under ASCII case folding, or -1: the last
- * unit (either case) is found by the reverse set search, the rest compared. */
-Qor32s findRevFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n)
-{
-    auto up = [](Qor32u u) { return (u - 'a' < 26u) ? u - 32 : u; };
-    const Qor8u last = lit[n - 1];
-    Qor8u both[2] = {last, last};
-    if (((last | 0x20u) - 'a') < 26u)
-        both[1] = static_cast<Qor8u>(last ^ 0x20u);
-    Qor32s end = len;
-    while (end >= n) {
-        Qor32s idx = -1;
-        qorsFindRevCAny_8u(src + n - 1, end - n + 1, both, 2, &idx);
-        if (idx < 0)
-            return -1;
-        Qor32s k = 0;
-        while (k < n - 1 && up(src[idx + k]) == up(lit[k]))
-            ++k;
-        if (k == n - 1)
-            return idx;
-        end = idx + n - 1;
-    }
-    return -1;
-}
-
 /* The effective subject length after the required-literal cut. */
 Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, const ReHeader* h)
 {
@@ -68,7 +43,7 @@ Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, c
         if (!(n.w3 & reOpt_i))
             qorsFindRevC_8u(src, srcLen, b, &idx);
         else
-            idx = findRevFolded(src, srcLen, &b, 1);
+            idx = reScanFoldedRev(src, srcLen, &b, 1);
         return idx < 0 ? 0 : idx + 1;
     }
     if (n.w0 == reOpString && n.w2 >= 1) {
@@ -76,7 +51,7 @@ Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, c
         if (!(n.w3 & reOpt_i))
             qorsFindRev_8u(src, srcLen, lit, n.w2, &idx);
         else
-            idx = findRevFolded(src, srcLen, lit, n.w2);
+            idx = reScanFoldedRev(src, srcLen, lit, n.w2);
         return idx < 0 ? 0 : idx + n.w2;
     }
     return srcLen;
@@ -392,7 +367,7 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     c.leadItem = s.fast ? plan.leadItem : -1;
     c.leadRunEnd = nullptr;
 
-    s.L = literalCut(pSrc, srcLen, c.program, h);
+    s.L = s.fast && plan.skipCut ? srcLen : literalCut(pSrc, srcLen, c.program, h);
     c.extra = srcLen - s.L;
     s.lead = nullptr;
     s.leadLen = 0;

@@ -140,7 +140,7 @@ void planSingle(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstUnit
     }
 }
 
-void planPrefilter(const ReHeader& h, const ReFirstUnits& fu, SearchPlan& plan)
+void planPrefilter(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstUnits& fu, SearchPlan& plan)
 {
     ReLiteralFactor f;
     f.run.clear();
@@ -157,6 +157,21 @@ void planPrefilter(const ReHeader& h, const ReFirstUnits& fu, SearchPlan& plan)
     plan.runMin = f.minRun >= SearchPlan::kRunUnbounded ? SearchPlan::kRunUnbounded : static_cast<Qor32s>(f.minRun);
     plan.runMax = f.maxRun >= SearchPlan::kRunUnbounded ? SearchPlan::kRunUnbounded : static_cast<Qor32s>(f.maxRun);
     plan.literals = f.literals;
+    /* The cut after the last required literal costs a reverse scan of the
+     * subject; when the prefilter's one literal is that literal (its first
+     * units), the forward scan already rejects what the cut would. */
+    const Qor32s r = h.requiredLiteral;
+    if (r >= 0 && r < h.nodeCount && f.literals.count == 1) {
+        const QorsRegExpNode& n = prog[r];
+        const Qor8u* lit = n.w0 == reOpString ? reLoadRef(prog, n.w4) : nullptr;
+        const Qor32s len = n.w0 == reOpString ? n.w2 : 0;
+        bool same = lit && len >= f.literals.len[0];
+        for (Qor32s j = 0; same && j < f.literals.len[0]; ++j) {
+            const Qor8u u = (f.literals.fold && Qor32u{lit[j]} - 'A' < 26u) ? static_cast<Qor8u>(lit[j] | 0x20) : lit[j];
+            same = u == f.literals.bytes[0][j];
+        }
+        plan.skipCut = same ? 1 : 0;
+    }
     /* The literal scan finds what the lead literal and the tail window
      * would find. */
     plan.leadNode = -1;
@@ -216,5 +231,5 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
     if (plan.altCount == 1)
         planSingle(h, prog, fu, plan);
     if (plan.mode == rePlanEveryPosition && !plan.lineStarts)
-        planPrefilter(h, fu, plan);
+        planPrefilter(h, prog, fu, plan);
 }

@@ -77,6 +77,7 @@ struct SearchPlan {
     Qor32s window;
     Qor8u tailBytes[4];     /* tailBytes[0]: the unit of a one-unit tail */
     Qor32s prefilter;
+    Qor32s skipCut;         /* the prefilter finds the required literal itself: no cut */
     Qor32s runMin;
     Qor32s runMax;          /* or kRunUnbounded */
     ReUnitSet run;

@@ -153,6 +153,10 @@ void ReLiteralSet::prepare()
         if (len[k] < shortest)
             shortest = len[k];
     probes = shortest < kMaxProbes ? shortest : kMaxProbes;
+    probeA = 0;
+    probeB = 0;
+    if (count == 1)
+        reFoldedProbes(bytes[0], len[0], &probeA, &probeB);
     std::memset(lowNib, 0, sizeof lowNib);
     std::memset(highNib, 0, sizeof highNib);
     for (Qor32s k = 0; k < count; ++k)
@@ -196,20 +200,23 @@ Qor32s reScanLiteralSet_scalar(const Qor8u* src, Qor32s len, const ReLiteralSet&
     return -1;
 }
 
-Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
+namespace {
+
+/* The literal-set scan with P probes, P known at compile time. */
+template <int P>
+Qor32s scanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
     const __m128i nib = _mm_set1_epi8(0x0F);
-    __m128i lowT[ReLiteralSet::kMaxProbes], highT[ReLiteralSet::kMaxProbes];
-    const Qor32s probes = ls.probes;
-    for (Qor32s j = 0; j < probes; ++j) {
+    __m128i lowT[P], highT[P];
+    for (int j = 0; j < P; ++j) {
         lowT[j] = load16(ls.lowNib[j]);
         highT[j] = load16(ls.highNib[j]);
     }
     Qor32s i = 0;
-    for (; i + 15 + probes <= len; i += 16) {
-        /* Safe: the probes read src[i .. i+15+probes-1], inside src[0 .. len). */
+    for (; i + 15 + P <= len; i += 16) {
+        /* Safe: the probes read src[i .. i+15+P-1], inside src[0 .. len). */
         __m128i buckets = _mm_set1_epi8(-1);
-        for (Qor32s j = 0; j < probes; ++j) {
+        for (int j = 0; j < P; ++j) {
             const __m128i v = load16(src + i + j);
             const __m128i lo = _mm_shuffle_epi8(lowT[j], _mm_and_si128(v, nib));
             const __m128i hi = _mm_shuffle_epi8(highT[j], _mm_and_si128(_mm_srli_epi16(v, 4), nib));
@@ -227,6 +234,18 @@ Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& 
     return tail < 0 ? -1 : i + tail;
 }
 
+} // namespace
+
+Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
+{
+    switch (ls.probes) {
+    case 1: return scanLiteralSet<1>(src, len, ls);
+    case 2: return scanLiteralSet<2>(src, len, ls);
+    case 3: return scanLiteralSet<3>(src, len, ls);
+    default: return reScanLiteralSet_scalar(src, len, ls);
+    }
+}
+
 Qor32s reScanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
     if (ls.count == 1 && !ls.fold) {
@@ -236,7 +255,7 @@ Qor32s reScanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
         return idx;
     }
     if (ls.count == 1 && ls.len[0] >= 2)
-        return reScanFolded(src, len, ls.bytes[0], ls.len[0]);
+        return reScanFolded(src, len, ls.bytes[0], ls.len[0], ls.probeA, ls.probeB);
     return reScanLiteralSet_ssse3(src, len, ls);
 }
 
@@ -244,7 +263,7 @@ Qor32s reScanFolded_scalar(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32
 {
     for (Qor32s i = 0; i + n <= len; ++i) {
         Qor32s j = 0;
-        while (j < n && lowerUnit(src[i + j]) == lit[j])
+        while (j < n && lowerUnit(src[i + j]) == lowerUnit(lit[j]))
             ++j;
         if (j == n)
             return i;
@@ -252,34 +271,135 @@ Qor32s reScanFolded_scalar(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32
     return -1;
 }
 
-Qor32s reScanFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n)
+void reFoldedProbes(const Qor8u* lit, Qor32s n, Qor32s* first, Qor32s* second)
+{
+    /* Rough frequency of units in running text: letters by their rank in
+     * English, the space above all, anything else rare. */
+    auto common = [](Qor8u u) {
+        static const char kRank[] = "etaoinshrdlcumwfgypbvkjxqz";
+        const Qor8u l = lowerUnit(u);
+        if (l == ' ')
+            return 40;
+        for (int k = 0; k < 26; ++k)
+            if (kRank[k] == l)
+                return 30 - k;
+        return 1;
+    };
+    Qor32s a = 0, b = n - 1;
+    if (n > 2) {
+        a = -1;
+        b = -1;
+        for (Qor32s j = 0; j < n; ++j) {
+            if (a < 0 || common(lit[j]) < common(lit[a])) {
+                b = a;
+                a = j;
+            } else if (b < 0 || common(lit[j]) < common(lit[b])) {
+                b = j;
+            }
+        }
+        if (a > b) {
+            const Qor32s t = a;
+            a = b;
+            b = t;
+        }
+    }
+    *first = a;
+    *second = b;
+}
+
+Qor32s reScanFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n, Qor32s pa, Qor32s pb)
 {
     if (n < 1)
         return len >= 0 ? 0 : -1;
     /* A letter compares equal after setting bit 0x20 of the subject unit
      * (0x41..0x5A and 0x61..0x7A both give the lower case); any other unit
-     * compares as it is. */
-    const Qor8u first = lit[0], last = lit[n - 1];
-    const __m128i orFirst = _mm_set1_epi8(static_cast<char>(Qor32u{first} - 'a' < 26u ? 0x20 : 0));
-    const __m128i orLast = _mm_set1_epi8(static_cast<char>(Qor32u{last} - 'a' < 26u ? 0x20 : 0));
-    const __m128i wantFirst = _mm_set1_epi8(static_cast<char>(first));
-    const __m128i wantLast = _mm_set1_epi8(static_cast<char>(last));
+     * compares as it is. The units at offsets pa and pb (the rarest ones)
+     * are compared for 16 positions at once, then the rest. */
+    const Qor8u ua = lowerUnit(lit[pa]), ub = lowerUnit(lit[pb]);
+    const __m128i orA = _mm_set1_epi8(static_cast<char>(Qor32u{ua} - 'a' < 26u ? 0x20 : 0));
+    const __m128i orB = _mm_set1_epi8(static_cast<char>(Qor32u{ub} - 'a' < 26u ? 0x20 : 0));
+    const __m128i wantA = _mm_set1_epi8(static_cast<char>(ua));
+    const __m128i wantB = _mm_set1_epi8(static_cast<char>(ub));
+    auto verify = [&](Qor32s at) {
+        Qor32s j = 0;
+        while (j < n && lowerUnit(src[at + j]) == lowerUnit(lit[j]))
+            ++j;
+        return j == n;
+    };
     Qor32s i = 0;
-    for (; i + 15 + n <= len; i += 16) {
-        /* Safe: reads src[i .. i+15] and src[i+n-1 .. i+n+14], inside src[0 .. len). */
-        const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i), orFirst), wantFirst);
-        const __m128i b = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + n - 1), orLast), wantLast);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
+    for (; i + 31 + n <= len; i += 32) {
+        /* Safe: reads src[i+pa .. i+pa+31] and src[i+pb .. i+pb+31]; pa, pb < n
+         * and i + 31 + n <= len. */
+        const __m128i x0 = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + pa), orA), wantA);
+        const __m128i y0 = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + pb), orB), wantB);
+        const __m128i x1 = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + 16 + pa), orA), wantA);
+        const __m128i y1 = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + 16 + pb), orB), wantB);
+        Qor32u mask = static_cast<Qor32u>(_mm_movemask_epi8(_mm_and_si128(x0, y0))) |
+                      (static_cast<Qor32u>(_mm_movemask_epi8(_mm_and_si128(x1, y1))) << 16);
         while (mask) {
             const Qor32s at = i + __builtin_ctz(mask);
-            Qor32s j = 1;
-            while (j < n - 1 && lowerUnit(src[at + j]) == lit[j])
-                ++j;
-            if (j >= n - 1)
+            if (verify(at))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    for (; i + 15 + n <= len; i += 16) {
+        /* Safe: reads src[i+pa .. i+pa+15] and src[i+pb .. i+pb+15]; pa, pb < n
+         * and i + 15 + n <= len. */
+        const __m128i x = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + pa), orA), wantA);
+        const __m128i y = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + pb), orB), wantB);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(x, y)));
+        while (mask) {
+            const Qor32s at = i + __builtin_ctz(mask);
+            if (verify(at))
                 return at;
             mask &= mask - 1;
         }
     }
     const Qor32s tail = reScanFolded_scalar(src + i, len - i, lit, n);
     return tail < 0 ? -1 : i + tail;
+}
+
+Qor32s reScanFoldedRev_scalar(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n)
+{
+    for (Qor32s i = len - n; i >= 0; --i) {
+        Qor32s j = 0;
+        while (j < n && lowerUnit(src[i + j]) == lowerUnit(lit[j]))
+            ++j;
+        if (j == n)
+            return i;
+    }
+    return -1;
+}
+
+Qor32s reScanFoldedRev(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n)
+{
+    if (n < 1)
+        return len >= 0 ? len : -1;
+    const Qor8u first = lowerUnit(lit[0]), last = lowerUnit(lit[n - 1]);
+    const __m128i orFirst = _mm_set1_epi8(static_cast<char>(Qor32u{first} - 'a' < 26u ? 0x20 : 0));
+    const __m128i orLast = _mm_set1_epi8(static_cast<char>(Qor32u{last} - 'a' < 26u ? 0x20 : 0));
+    const __m128i wantFirst = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i wantLast = _mm_set1_epi8(static_cast<char>(last));
+    /* Blocks of 16 start positions i .. i+15, from the last ones down. */
+    Qor32s i = len - n - 15;
+    for (; i >= 0; i -= 16) {
+        /* Safe: reads src[i .. i+15] and src[i+n-1 .. i+n+14]; i >= 0 and
+         * i + n + 14 < len. */
+        const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i), orFirst), wantFirst);
+        const __m128i b = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + n - 1), orLast), wantLast);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
+        while (mask) {
+            const Qor32s top = 31 - __builtin_clz(mask);
+            const Qor32s at = i + top;
+            Qor32s j = 1;
+            while (j < n - 1 && lowerUnit(src[at + j]) == lowerUnit(lit[j]))
+                ++j;
+            if (j >= n - 1)
+                return at;
+            mask &= ~(1u << top);
+        }
+    }
+    /* The first positions 0 .. i+15 are left (fewer than 16). */
+    return reScanFoldedRev_scalar(src, i + 15 + n < len ? i + 15 + n : len, lit, n);
 }

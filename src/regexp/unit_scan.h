@@ -82,6 +82,7 @@ struct ReLiteralSet {
     Qor32s fold;
     Qor32s probes;
     Qor32s shortest;
+    Qor32s probeA, probeB;  /* (one literal under fold) the offsets reScanFolded compares first */
     Qor8u len[kMaxLiterals];
     Qor8u bytes[kMaxLiterals][kMaxLiteralLen];
     Qor8u lowNib[kMaxProbes][16];
@@ -103,10 +104,15 @@ Qor32s reScanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls);
 Qor32s reScanLiteralSet_scalar(const Qor8u* src, Qor32s len, const ReLiteralSet& ls);
 Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& ls);
 
-/* Index of the first occurrence of the n units of lit (lower case) in
- * src[0..len) under ASCII case folding, or -1. The vector form compares
- * the first and last unit of each position in both cases, then the rest. */
-Qor32s reScanFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n);
+/* Index of the first (Rev: the last) occurrence of the n units of lit in
+ * src[0..len) under ASCII case folding, or -1; n >= 1. The vector forms
+ * compare two units of each position in both cases, then the rest: the
+ * forward scan the units at offsets pa and pb (reFoldedProbes picks the
+ * two rarest in running text), the reverse scan the first and last. */
+void reFoldedProbes(const Qor8u* lit, Qor32s n, Qor32s* pa, Qor32s* pb);
+Qor32s reScanFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n, Qor32s pa, Qor32s pb);
 Qor32s reScanFolded_scalar(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n);
+Qor32s reScanFoldedRev(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n);
+Qor32s reScanFoldedRev_scalar(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n);
 
 #endif /* QORCH_REGEXP_UNIT_SCAN_H */

@@ -19,9 +19,11 @@
  * the plain walk; only fewer nodes are counted, so qorStsRegExpMatchLimit
  * can come later than in the plain walk, never sooner.
  *
- * Invariants: the object's header and program are only read; groupWork
- * and captureSlots hold the state of the last attempt afterwards. Nothing
- * is written to pMatches before all checks pass, and only whole matches.
+ * Invariants: the object is only read, so any number of threads may search
+ * with one object at once; every word a search writes (group records,
+ * capture slots, counters) lies in the call's scratch on the calling
+ * thread's stack, sized from the pattern (reScratchNeeds). Nothing is
+ * written to pMatches before all checks pass, and only whole matches.
  */
 #include "regexp/driver.h"
 
@@ -323,35 +325,27 @@ void copyRecords(const Search& s, QorsRegExpMatch* out, Qor32s from, Qor32s coun
     }
 }
 
-} // namespace
-
-QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,
-                           QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch)
+/* The search proper, its arguments checked, with the call's scratch. */
+QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, QorsRegExpMatch* pMatches,
+                 Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupWork* groupRecords, ReCaptureSlot* slots,
+                 Qor32s groupLimit)
 {
-    if (!pSrc || !pRegExp || !pMatches || !pNumMatches)
-        return qorStsNullPtr;
-    if (srcLen < 0)
-        return qorStsLength;
-    if (*pNumMatches < 1)
-        return qorStsSize;
     const ReHeader* h = reHeader(pRegExp);
-    if (h->signature != qorRegExpSignature)
-        return qorStsRegExpBadObject;
-
     const Qor32s capacity = *pNumMatches;
     Search s;
     s.h = h;
     s.S = pSrc;
     ReMatchContext& c = s.ctx;
     c.program = reProgram(pRegExp);
-    c.captures = reCaptures(pRegExp);
-    c.groups = reGroups(pRegExp);
+    c.captures = slots;
+    c.groups = groupRecords;
+    c.groupLimit = groupLimit;
     c.subject = pSrc;
     c.nodeCount = h->nodeCount;
     c.end = h->nodeCount;
     c.flags = h->optionBits;
     c.notEmpty = 0;
-    c.slotCount = h->groupCount < 1 ? 1 : (h->groupCount > reMaxGroups ? reMaxGroups : h->groupCount);
+    c.slotCount = h->groupCount < 1 ? 1 : (h->groupCount > reMaxGroups ? reMaxGroups : h->groupCount);  /* the slots' count */
     c.counter = h->matchLimit;
     c.format = h->format;
     c.stackFloor = reStackFloor();
@@ -611,6 +605,37 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     }
     *pNumMatches = written;
     return qorStsOk;
+}
+
+} // namespace
+
+QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,
+                           QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch)
+{
+    if (!pSrc || !pRegExp || !pMatches || !pNumMatches)
+        return qorStsNullPtr;
+    if (srcLen < 0)
+        return qorStsLength;
+    if (*pNumMatches < 1)
+        return qorStsSize;
+    const ReHeader* h = reHeader(pRegExp);
+    if (h->signature != qorRegExpSignature)
+        return qorStsRegExpBadObject;
+
+    /* The scratch lies on this thread's stack, above every frame of the
+     * matcher: a stack too small to hold it with room for the search ends
+     * the search like the nesting bound does. */
+    const ReScratchNeeds need = reScratchNeeds(reProgram(pRegExp), h->nodeCount, h->groupCount);
+    const size_t bytes = need.bytes();
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t floor = reStackFloor();
+    if (here < floor || here - floor < bytes + sizeof(Search) + 1024)
+        return qorStsRegExpMatchLimit;
+    void* scratch = __builtin_alloca(bytes);
+    std::memset(scratch, 0, bytes);
+    auto* groupRecords = static_cast<ReGroupWork*>(scratch);
+    auto* slots = reinterpret_cast<ReCaptureSlot*>(groupRecords + need.groupRecords);
+    return search(pSrc, srcLen, pRegExp, pMatches, pNumMatches, wholeMatch, groupRecords, slots, need.groupRecords);
 }
 
 QORCH_FUNC(QorStatus) qorsRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,

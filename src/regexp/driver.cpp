@@ -16,7 +16,10 @@
  * shortcuts are not used and the plain walk runs as written: every start
  * position, every alternative.
  *
- * Invariants: the object's header and program are only read. Nothing is
+ * Invariants: the object is only read, so any number of threads may search
+ * with one object at once; every word a search writes (group records,
+ * capture slots, counters) lies in the call's scratch on the calling
+ * thread's stack, sized from the pattern (reScratchNeeds). Nothing is
  * written to pMatches before all checks pass, and only whole matches.
  */
 #include "regexp/driver.h"
@@ -314,43 +317,24 @@ void copyRecords(const Search& s, QorsRegExpMatch* out, Qor32s from, Qor32s coun
     }
 }
 
-/* The plan of the object, built into local when the object holds none
- * that fits its header. */
-const SearchPlan* planOf(const QorsRegExp* re, SearchPlan& local)
+/* The search proper, its arguments checked, with the call's scratch. */
+QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, const SearchPlan& plan,
+                 QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupWork* groupRecords,
+                 ReCaptureSlot* slots, Qor32s groupLimit)
 {
-    const ReHeader* h = reHeader(re);
-    reBuildSearchPlan(*h, reProgram(re), local);
-    return &local;
-}
-
-} // namespace
-
-QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,
-                           QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch)
-{
-    if (!pSrc || !pRegExp || !pMatches || !pNumMatches)
-        return qorStsNullPtr;
-    if (srcLen < 0)
-        return qorStsLength;
-    if (*pNumMatches < 1)
-        return qorStsSize;
     const ReHeader* h = reHeader(pRegExp);
-    if (h->signature != qorRegExpSignature)
-        return qorStsRegExpBadObject;
-
     const Qor32s capacity = *pNumMatches;
-    SearchPlan local;
     Search s;
     s.h = h;
-    s.plan = planOf(pRegExp, local);
-    const SearchPlan& plan = *s.plan;
+    s.plan = &plan;
     s.S = pSrc;
     s.fast = !ownRegExpIsPlain();
     s.lineStarts = s.fast && plan.lineStarts;
     ReMatchContext& c = s.ctx;
     c.program = reProgram(pRegExp);
-    c.captures = reCaptures(pRegExp);
-    c.groups = reGroups(pRegExp);
+    c.captures = slots;
+    c.groups = groupRecords;
+    c.groupLimit = groupLimit;
     c.subject = pSrc;
     c.nodeCount = h->nodeCount;
     c.end = h->nodeCount;
@@ -476,6 +460,61 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
     }
     *pNumMatches = written;
     return qorStsOk;
+}
+
+/* The search with the scratch that the plan sizes. The scratch lies on
+ * this thread's stack, above every frame of the matcher: a stack too small
+ * to hold it with room for the search ends the search like the nesting
+ * bound does. */
+QorStatus searchWithScratch(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, const SearchPlan& plan,
+                            QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch)
+{
+    ReScratchNeeds need;
+    need.groupRecords = plan.scratchGroupRecords;
+    need.slots = plan.scratchSlots;
+    const size_t bytes = need.bytes();
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t floor = reStackFloor();
+    if (here < floor || here - floor < bytes + sizeof(Search) + 1024)
+        return qorStsRegExpMatchLimit;
+    void* scratch = __builtin_alloca(bytes);
+    std::memset(scratch, 0, bytes);
+    auto* groupRecords = static_cast<ReGroupWork*>(scratch);
+    auto* slots = reinterpret_cast<ReCaptureSlot*>(groupRecords + need.groupRecords);
+    return search(pSrc, srcLen, pRegExp, plan, pMatches, pNumMatches, wholeMatch, groupRecords, slots,
+                  need.groupRecords);
+}
+
+/* An object without a plan that fits its header (its header or program
+ * changed after compilation): the plan is built for this call, in a frame
+ * of its own so that other calls do not carry its room. */
+[[gnu::noinline]] QorStatus searchWithOwnPlan(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp,
+                                              QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch)
+{
+    SearchPlan local;
+    reBuildSearchPlan(*reHeader(pRegExp), reProgram(pRegExp), local);
+    return searchWithScratch(pSrc, srcLen, pRegExp, local, pMatches, pNumMatches, wholeMatch);
+}
+
+} // namespace
+
+QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,
+                           QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch)
+{
+    if (!pSrc || !pRegExp || !pMatches || !pNumMatches)
+        return qorStsNullPtr;
+    if (srcLen < 0)
+        return qorStsLength;
+    if (*pNumMatches < 1)
+        return qorStsSize;
+    const ReHeader* h = reHeader(pRegExp);
+    if (h->signature != qorRegExpSignature)
+        return qorStsRegExpBadObject;
+
+    const SearchPlan* plan = reSearchPlan(pRegExp);
+    if (reSearchPlanFits(*plan, *h))
+        return searchWithScratch(pSrc, srcLen, pRegExp, *plan, pMatches, pNumMatches, wholeMatch);
+    return searchWithOwnPlan(pSrc, srcLen, pRegExp, pMatches, pNumMatches, wholeMatch);
 }
 
 QORCH_FUNC(QorStatus) qorsRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,

@@ -17,6 +17,8 @@
  */
 #include "regexp/search_plan.h"
 
+#include "regexp/matcher.h"
+
 #include <cstring>
 
 namespace {
@@ -186,7 +188,11 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
     plan.stamp = SearchPlan::kStamp;
     plan.optionBits = h.optionBits;
     plan.nodeCount = h.nodeCount;
+    plan.groupCount = h.groupCount;
     plan.requiredLiteral = h.requiredLiteral;
+    const ReScratchNeeds need = reScratchNeeds(prog, h.nodeCount, h.groupCount);
+    plan.scratchGroupRecords = need.groupRecords;
+    plan.scratchSlots = need.slots;
     plan.leadItem = -1;
     plan.leadNode = -1;
     plan.tailNode = -1;
@@ -232,4 +238,9 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
         planSingle(h, prog, fu, plan);
     if (plan.mode == rePlanEveryPosition && !plan.lineStarts)
         planPrefilter(h, prog, fu, plan);
+}
+
+void ownRegExpPlanSearch(QorsRegExp* re)
+{
+    reBuildSearchPlan(*reHeader(re), reProgram(re), *reSearchPlan(re));
 }

@@ -47,7 +47,12 @@ struct SearchPlan {
     /* The header fields the plan was built from. */
     Qor32u optionBits;
     Qor32s nodeCount;
+    Qor32s groupCount;
     Qor32s requiredLiteral;
+
+    /* The scratch of a search: group records and capture slots. */
+    Qor32s scratchGroupRecords;
+    Qor32s scratchSlots;
 
     Qor32s mode;
     /* Top-level alternatives: where each starts and its flag word; -1
@@ -86,14 +91,33 @@ struct SearchPlan {
     ReNodeFacts facts;
 };
 
+/* The plan lives in the object after the header, in the room of what the
+ * layout names the group work records and capture slots. */
+constexpr size_t reSearchPlanOffset = reGroupWorkOffset;
+static_assert(sizeof(SearchPlan) <= reProgramOffset - reSearchPlanOffset, "the plan fits the object");
+static_assert(alignof(SearchPlan) <= 4, "the plan may lie at any 4-byte boundary");
+
+inline SearchPlan* reSearchPlan(QorsRegExp* re)
+{
+    return reinterpret_cast<SearchPlan*>(reinterpret_cast<Qor8u*>(re) + reSearchPlanOffset);
+}
+inline const SearchPlan* reSearchPlan(const QorsRegExp* re)
+{
+    return reinterpret_cast<const SearchPlan*>(reinterpret_cast<const Qor8u*>(re) + reSearchPlanOffset);
+}
+
 /* Builds the plan of a compiled program (a pure function of its inputs). */
 void reBuildSearchPlan(const ReHeader& header, const QorsRegExpNode* program, SearchPlan& plan);
+
+/* The last step of a successful compilation: the object's own plan. */
+void ownRegExpPlanSearch(QorsRegExp* re);
 
 /* True when plan was built for the program that header describes. */
 inline bool reSearchPlanFits(const SearchPlan& plan, const ReHeader& header)
 {
     return plan.stamp == SearchPlan::kStamp && plan.optionBits == header.optionBits &&
-           plan.nodeCount == header.nodeCount && plan.requiredLiteral == header.requiredLiteral;
+           plan.nodeCount == header.nodeCount && plan.groupCount == header.groupCount &&
+           plan.requiredLiteral == header.requiredLiteral;
 }
 
 #endif /* QORCH_REGEXP_SEARCH_PLAN_H */

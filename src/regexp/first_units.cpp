@@ -19,6 +19,8 @@
 ReFirstUnits::ReFirstUnits(const QorsRegExpNode* program, Qor32s nodeCount, Qor32u optionBits)
     : prog_(program), nodes_(nodeCount), foldFlags_(optionBits & (reOpt_i | reOpt_s))
 {
+    for (Qor32u& w : memoDone_)
+        w = 0;
     for (Qor32s i = 0; i < nodeCount; ++i) {
         const QorsRegExpNode& n = program[i];
         if (n.w0 == reOpSetFlags)
@@ -51,7 +53,135 @@ static bool asciiClass(const QorsRegExpNode* n)
     return true;
 }
 
+namespace {
+
+/* Bits of the ASCII units (four words) for which the class-type letter
+ * holds, as reTypeTest gives it. */
+void typeAsciiBits(Qor32s letter, bool dotAll, Qor32u out[4])
+{
+    constexpr Qor32u kDigits[4] = {0, 0x03FF0000u, 0, 0};
+    constexpr Qor32u kSpace[4] = {0x00003600u, 0x00000001u, 0, 0};
+    constexpr Qor32u kWord[4] = {0, 0x03FF0000u, 0x87FFFFFEu, 0x07FFFFFEu};
+    const Qor32u* base = nullptr;
+    bool invert = false;
+    switch (letter) {
+    case 'd': base = kDigits; break;
+    case 'D': base = kDigits; invert = true; break;
+    case 's': base = kSpace; break;
+    case 'S': base = kSpace; invert = true; break;
+    case 'w': base = kWord; break;
+    case 'W': base = kWord; invert = true; break;
+    case '.':
+        out[0] = dotAll ? ~Qor32u{0} : ~(Qor32u{1} << 10);
+        out[1] = out[2] = out[3] = ~Qor32u{0};
+        return;
+    default:
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        out[k] = invert ? ~base[k] : base[k];
+}
+
+void addRangeBits(Qor32u out[4], Qor32s lo, Qor32s hi)
+{
+    if (lo < 0)
+        lo = 0;
+    if (hi > 0x7F)
+        hi = 0x7F;
+    for (Qor32s k = 0; k < 4; ++k) {
+        const Qor32s a = lo > 32 * k ? lo - 32 * k : 0;
+        const Qor32s z = hi < 32 * k + 31 ? hi - 32 * k : 31;
+        if (a > z)
+            continue;
+        const Qor32u upTo = z == 31 ? ~Qor32u{0} : (Qor32u{1} << (z + 1)) - 1;
+        out[k] |= upTo & ~((Qor32u{1} << a) - 1);
+    }
+}
+
+} // namespace
+
+void reClassAsciiBits(const QorsRegExpNode* cls, bool fold, Qor32u out[4])
+{
+    Qor32u any[4] = {0, 0, 0, 0};
+    bool plain = true;
+    for (Qor32s i = 1; i <= cls->w2 && plain; ++i) {
+        const QorsRegExpNode& m = cls[i];
+        if (m.w3 != 0 && m.w3 != -1 && m.w0 != reOpProperty && m.w0 != reOpRange && m.w0 != reOpRangeSet) {
+            plain = false;
+            break;
+        }
+        Qor32u bits[4] = {0, 0, 0, 0};
+        switch (m.w0) {
+        case reOpChar:
+            if (m.w1 >= 0 && m.w1 < 0x80) {
+                addRangeBits(bits, m.w1, m.w1);
+                if (fold && ((static_cast<Qor32u>(m.w1) | 0x20u) - 'a' < 26u))
+                    addRangeBits(bits, m.w1 ^ 0x20, m.w1 ^ 0x20);
+            }
+            break;
+        case reOpClassRange:
+            if (m.w1 > 255 || m.w2 > 255 || m.w1 > m.w2) {
+                plain = m.w1 <= 255 && m.w2 <= 255;  /* an empty range holds nothing */
+                break;
+            }
+            addRangeBits(bits, m.w1, m.w2);
+            if (fold) {
+                /* u is in when its other case is: the letters of the range,
+                 * swapped (A-Z are bits 1-26 of word 2, a-z of word 3). */
+                const Qor32u upper = bits[2] & 0x07FFFFFEu, lower = bits[3] & 0x07FFFFFEu;
+                bits[3] |= upper;
+                bits[2] |= lower;
+            }
+            break;
+        case reOpCharType:
+            typeAsciiBits(m.w1, false, bits);
+            break;
+        default:
+            plain = false;
+            break;
+        }
+        if (!plain)
+            break;
+        if (m.w3 == -1)
+            for (int k = 0; k < 4; ++k)
+                bits[k] = ~bits[k];
+        for (int k = 0; k < 4; ++k)
+            any[k] |= bits[k];
+    }
+    if (!plain) {
+        /* Members the word-wise form does not cover: the class test itself. */
+        for (int k = 0; k < 4; ++k)
+            any[k] = 0;
+        for (Qor32u b = 0; b < 0x80; ++b)
+            if (reClassTest(cls, b, ReChar{static_cast<Qor32s>(b), 1}, fold ? Qor32u{reOpt_i} : Qor32u{0}))
+                any[b >> 5] |= Qor32u{1} << (b & 31);
+        for (int k = 0; k < 4; ++k)
+            out[k] = any[k];
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        out[k] = cls->w1 == -1 ? ~any[k] : any[k];
+}
+
 void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
+{
+    const Qor32s at = static_cast<Qor32s>(n - prog_);
+    if (at >= 0 && at < kMemo && (memoDone_[at >> 5] >> (at & 31)) & 1) {
+        set.unite(memo_[at]);
+        return;
+    }
+    ReUnitSet own;
+    own.clear();
+    itemUnits(n, own);
+    if (at >= 0 && at < kMemo) {
+        memo_[at] = own;
+        memoDone_[at >> 5] |= Qor32u{1} << (at & 31);
+    }
+    set.unite(own);
+}
+
+void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
 {
     const bool fold = (foldFlags_ & reOpt_i) != 0;
     auto addUnit = [&](Qor32u b) {
@@ -66,20 +196,34 @@ void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
     case reOpString:
         addUnit(reLoadRef(prog_, n->w4)[0]);
         return;
-    case reOpCharType:
-        for (Qor32u b = 0; b < 256; ++b)
-            if (reTypeTest(n->w1, b, false) >= 0 || ((foldFlags_ & reOpt_s) && reTypeTest(n->w1, b, true) >= 0))
-                set.add(b);
+    case reOpCharType: {
+        Qor32u bits[4], dotAll[4];
+        typeAsciiBits(n->w1, false, bits);
+        typeAsciiBits(n->w1, (foldFlags_ & reOpt_s) != 0, dotAll);
+        for (int k = 0; k < 4; ++k)
+            set.w[k] |= bits[k] | dotAll[k];
+        /* The type test reads a unit from 0x80 up as it is, and holds for
+         * all of them or none. */
+        if (reTypeTest(n->w1, 0x80, false) >= 0 || ((foldFlags_ & reOpt_s) && reTypeTest(n->w1, 0x80, true) >= 0))
+            for (int k = 4; k < 8; ++k)
+                set.w[k] = ~Qor32u{0};
         return;
-    case reOpClass:
-        for (Qor32u b = 0; b < 0x80; ++b)
-            if (reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, 0) ||
-                (fold && reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, reOpt_i)))
-                set.add(b);
+    }
+    case reOpClass: {
+        Qor32u bits[4];
+        reClassAsciiBits(n, false, bits);
+        for (int k = 0; k < 4; ++k)
+            set.w[k] |= bits[k];
+        if (fold) {
+            reClassAsciiBits(n, true, bits);
+            for (int k = 0; k < 4; ++k)
+                set.w[k] |= bits[k];
+        }
         if (fold || !asciiClass(n))
-            for (Qor32u b = 0x80; b < 256; ++b)
-                set.add(b);
+            for (int k = 4; k < 8; ++k)
+                set.w[k] = ~Qor32u{0};
         return;
+    }
     case reOpCodePoint:
     case reOpRange:
         if (!fold && (n->w0 == reOpCodePoint || n->w3 == 0)) {
@@ -481,8 +625,8 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
                     single = true;
             }
             if (!single)
-                for (Qor32u b = 0x80; b < 256; ++b)
-                    units.add(b);
+                for (int k = 4; k < 8; ++k)
+                    units.w[k] = ~Qor32u{0};
             run.unite(units);
             minRun += lo;
             if (hi >= reRepeatInfinite || maxRun >= kUnbounded)

@@ -59,9 +59,18 @@ private:
     bool literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int64_t minRun, int64_t maxRun,
                             ReLiteralFactor& f) const;
     void item(const QorsRegExpNode* n, ReUnitSet& set) const;
+    void itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const;
     const QorsRegExpNode* prog_;
     Qor32s nodes_;
     Qor32u foldFlags_;  /* flag words to try: i and s when anywhere in force */
+    /* The units of each item, kept once computed (the first kMemo nodes). */
+    static constexpr Qor32s kMemo = 256;
+    mutable Qor32u memoDone_[kMemo / 32];
+    mutable ReUnitSet memo_[kMemo];
 };
+
+/* The bracket class at cls on every ASCII unit, exactly as reClassTest
+ * with the flag word reOpt_i (fold) or 0: bit u of out[u / 32]. */
+void reClassAsciiBits(const QorsRegExpNode* cls, bool fold, Qor32u out[4]);
 
 #endif /* QORCH_REGEXP_FIRST_UNITS_H */

@@ -8,25 +8,24 @@
 
 #include <cstring>
 
-void reBuildNodeFacts(const QorsRegExpNode* program, Qor32s nodeCount, Qor32u optionBits, ReNodeFacts& facts)
+void reBuildNodeFacts(const QorsRegExpNode* program, Qor32s nodeCount, const ReFirstUnits& fu, ReNodeFacts& facts)
 {
-    std::memset(&facts, 0, sizeof facts);
+    /* Only the entries of the program's nodes are written (all of each);
+     * the rest of the table is never read. */
     const Qor32s nodes = nodeCount < ReNodeFacts::kNodes ? (nodeCount < 0 ? 0 : nodeCount) : ReNodeFacts::kNodes;
     facts.nodes = nodes;
-    const ReFirstUnits fu(program, nodeCount, optionBits);
+    std::memset(facts.state, 0, static_cast<size_t>(nodes));
+    std::memset(facts.classBits, 0, sizeof facts.classBits[0] * static_cast<size_t>(nodes));
     for (Qor32s i = 0; i < nodes; ++i) {
-        ReUnitSet set;
-        set.clear();
-        if (fu.mustStartWith(i, set)) {
-            facts.start[i] = set;
+        facts.start[i].clear();
+        if (fu.mustStartWith(i, facts.start[i]))
             facts.state[i] |= ReNodeFacts::kStartUsable;
-        }
+        else
+            facts.start[i].clear();
         if (program[i].w0 != reOpClass)
             continue;
         for (int f = 0; f < 2; ++f)
-            for (Qor32u b = 0; b < 0x80; ++b)
-                if (reClassTest(program + i, b, ReChar{static_cast<Qor32s>(b), 1}, f ? Qor32u{reOpt_i} : Qor32u{0}))
-                    facts.classBits[i][f][b >> 5] |= Qor32u{1} << (b & 31);
+            reClassAsciiBits(program + i, f != 0, facts.classBits[i][f]);
         facts.state[i] |= ReNodeFacts::kClassKnown;
     }
 }

@@ -22,8 +22,10 @@ struct ReNodeFacts {
     Qor32u classBits[kNodes][2][4];  /* (kClassKnown) the class on ASCII units, without and with reOpt_i */
 };
 
-/* Fills facts for the program (a pure function of its arguments). */
-void reBuildNodeFacts(const QorsRegExpNode* program, Qor32s nodeCount, Qor32u optionBits, ReNodeFacts& facts);
+class ReFirstUnits;
+
+/* Fills facts for the program that fu analyses (a pure function of it). */
+void reBuildNodeFacts(const QorsRegExpNode* program, Qor32s nodeCount, const ReFirstUnits& fu, ReNodeFacts& facts);
 
 class ReNodeCache {
 public:

@@ -19,6 +19,7 @@
 
 #include "regexp/matcher.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -184,7 +185,9 @@ void planPrefilter(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstU
 
 void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan& plan)
 {
-    std::memset(&plan, 0, sizeof plan);
+    /* Everything before the node facts is cleared; the facts write what
+     * they keep. */
+    std::memset(&plan, 0, offsetof(SearchPlan, facts));
     plan.stamp = SearchPlan::kStamp;
     plan.optionBits = h.optionBits;
     plan.nodeCount = h.nodeCount;
@@ -200,7 +203,8 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
 
     planAlternatives(h, prog, plan);
     plan.mode = planMode(h, prog, plan.altCount != 1);
-    reBuildNodeFacts(prog, nodes, h.optionBits, plan.facts);
+    const ReFirstUnits fu(prog, nodes, h.optionBits);
+    reBuildNodeFacts(prog, nodes, fu, plan.facts);
     if (plan.mode == rePlanFirstOnly || plan.altCount < 0)
         return;
 
@@ -210,7 +214,6 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
         (prog[0].w1 == 128 || (prog[0].w1 == '^' && (h.optionBits & reOpt_m))))
         plan.lineStarts = 1;
 
-    const ReFirstUnits fu(prog, nodes, h.optionBits);
     ReUnitSet first;
     first.clear();
     bool nullable = false;

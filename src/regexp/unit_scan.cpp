@@ -19,31 +19,40 @@
 int ReUnitSet::count() const
 {
     int n = 0;
-    for (Qor32u x : w)
-        n += __builtin_popcount(x);
+    for (Qor32u x : w) {
+        x = x - ((x >> 1) & 0x55555555u);
+        x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+        n += static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+    }
     return n;
 }
 
 void ReUnitScanner::prepare(const ReUnitSet& s)
 {
     set = s;
-    single = -1;
-    for (int i = 0; i < 16; ++i)
-        lowRows[i] = highRows[i] = 0;
-    for (Qor32u b = 0; b < 256; ++b) {
-        if (!s.has(b))
-            continue;
-        if (b < 128)
-            lowRows[b & 15] |= static_cast<Qor8u>(1u << (b >> 4));
+    /* Row l gets bit h from unit 16h + l: for each h, the 16 bits of the
+     * set from 16h are spread over the 16 lanes. */
+    const __m128i laneBit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    for (int h = 0; h < 16; ++h) {
+        const Qor32u chunk = (s.w[h >> 1] >> ((h & 1) * 16)) & 0xFFFFu;
+        /* Lanes 0-7 test the low byte of the chunk, lanes 8-15 the high byte. */
+        const __m128i bytes = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(chunk & 0xFF)),
+                                                 _mm_set1_epi8(static_cast<char>(chunk >> 8)));
+        const __m128i in = _mm_cmpeq_epi8(_mm_and_si128(bytes, laneBit), laneBit);
+        const __m128i bit = _mm_and_si128(in, _mm_set1_epi8(static_cast<char>(1u << (h & 7))));
+        if (h < 8)
+            low = _mm_or_si128(low, bit);
         else
-            highRows[b & 15] |= static_cast<Qor8u>(1u << ((b >> 4) - 8));
+            high = _mm_or_si128(high, bit);
     }
-    if (s.count() == 1) {
-        Qor32u b = 0;
-        while (!s.has(b))
-            ++b;
-        single = static_cast<Qor32s>(b);
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lowRows), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(highRows), high);
+    single = -1;
+    if (s.count() == 1)
+        for (Qor32u k = 0; k < 8; ++k)
+            if (s.w[k])
+                single = static_cast<Qor32s>(k * 32 + static_cast<Qor32u>(__builtin_ctz(s.w[k])));
 }
 
 namespace {
@@ -271,29 +280,38 @@ Qor32s reScanFolded_scalar(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32
     return -1;
 }
 
+namespace {
+
+/* Rough frequency of units in running text: letters by their rank in
+ * English ("etaoinshrdlcumwfgypbvkjxqz", either case), the space above
+ * all, anything else rare. */
+constexpr Qor8u kLetterCommonness[26] = {
+    /* a */ 28, /* b */ 11, /* c */ 19, /* d */ 21, /* e */ 30, /* f */ 15, /* g */ 14, /* h */ 23, /* i */ 26,
+    /* j */ 7,  /* k */ 8,  /* l */ 20, /* m */ 17, /* n */ 25, /* o */ 27, /* p */ 12, /* q */ 5,  /* r */ 22,
+    /* s */ 24, /* t */ 29, /* u */ 18, /* v */ 10, /* w */ 16, /* x */ 6,  /* y */ 13, /* z */ 4,
+};
+
+inline int commonness(Qor8u u)
+{
+    const Qor32u l = lowerUnit(u);
+    if (l == ' ')
+        return 40;
+    return l - 'a' < 26u ? kLetterCommonness[l - 'a'] : 1;
+}
+
+} // namespace
+
 void reFoldedProbes(const Qor8u* lit, Qor32s n, Qor32s* first, Qor32s* second)
 {
-    /* Rough frequency of units in running text: letters by their rank in
-     * English, the space above all, anything else rare. */
-    auto common = [](Qor8u u) {
-        static const char kRank[] = "etaoinshrdlcumwfgypbvkjxqz";
-        const Qor8u l = lowerUnit(u);
-        if (l == ' ')
-            return 40;
-        for (int k = 0; k < 26; ++k)
-            if (kRank[k] == l)
-                return 30 - k;
-        return 1;
-    };
     Qor32s a = 0, b = n - 1;
     if (n > 2) {
         a = -1;
         b = -1;
         for (Qor32s j = 0; j < n; ++j) {
-            if (a < 0 || common(lit[j]) < common(lit[a])) {
+            if (a < 0 || commonness(lit[j]) < commonness(lit[a])) {
                 b = a;
                 a = j;
-            } else if (b < 0 || common(lit[j]) < common(lit[b])) {
+            } else if (b < 0 || commonness(lit[j]) < commonness(lit[b])) {
                 b = j;
             }
         }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
@@ -125,7 +126,14 @@ TEST(SearchPlan, PureAndOnlyRead)
         SearchPlan* again = new SearchPlan;
         std::memset(again, 0xA5, sizeof *again);
         reBuildSearchPlan(*reHeader(cp->re), reProgram(cp->re), *again);
-        EXPECT_EQ(std::memcmp(again, &planOf(*cp), sizeof *again), 0) << c.pattern;
+        /* The bytes a search can read: all before the node facts, and the
+         * facts of the program's nodes. */
+        const SearchPlan& kept = planOf(*cp);
+        const size_t nodes = static_cast<size_t>(kept.facts.nodes);
+        EXPECT_EQ(std::memcmp(again, &kept, offsetof(SearchPlan, facts.state) + nodes), 0) << c.pattern;
+        EXPECT_EQ(std::memcmp(again->facts.start, kept.facts.start, nodes * sizeof kept.facts.start[0]), 0) << c.pattern;
+        EXPECT_EQ(std::memcmp(again->facts.classBits, kept.facts.classBits, nodes * sizeof kept.facts.classBits[0]), 0)
+            << c.pattern;
         delete again;
         ASSERT_TRUE(reSearchPlanFits(planOf(*cp), *reHeader(cp->re)));
         qorsRegExpSetFormat(0, cp->re);

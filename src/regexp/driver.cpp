@@ -320,7 +320,7 @@ void copyRecords(const Search& s, QorsRegExpMatch* out, Qor32s from, Qor32s coun
 /* The search proper, its arguments checked, with the call's scratch. */
 QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, const SearchPlan& plan,
                  QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupWork* groupRecords,
-                 ReCaptureSlot* slots, Qor32s groupLimit)
+                 ReCaptureSlot* slots, Qor32s groupLimit, uintptr_t stackFloor)
 {
     const ReHeader* h = reHeader(pRegExp);
     const Qor32s capacity = *pNumMatches;
@@ -343,7 +343,7 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     c.slotCount = h->groupCount < 1 ? 1 : (h->groupCount > reMaxGroups ? reMaxGroups : h->groupCount);
     c.counter = h->matchLimit;
     c.format = h->format;
-    c.stackFloor = reStackFloor();
+    c.stackFloor = stackFloor;
     c.stackHit = 0;
     c.plain = s.fast ? 0 : 1;
     ReNodeCache cache(&plan.facts);
@@ -482,7 +482,7 @@ QorStatus searchWithScratch(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* 
     auto* groupRecords = static_cast<ReGroupWork*>(scratch);
     auto* slots = reinterpret_cast<ReCaptureSlot*>(groupRecords + need.groupRecords);
     return search(pSrc, srcLen, pRegExp, plan, pMatches, pNumMatches, wholeMatch, groupRecords, slots,
-                  need.groupRecords);
+                  need.groupRecords, floor);
 }
 
 /* An object without a plan that fits its header (its header or program

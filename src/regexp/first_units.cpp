@@ -53,6 +53,24 @@ static bool asciiClass(const QorsRegExpNode* n)
     return true;
 }
 
+Qor32s reEncodeUtf8(Qor32s cp, Qor8u out[6])
+{
+    if (cp < 0)
+        return 0;
+    const Qor32u v = static_cast<Qor32u>(cp);
+    if (v < 0x80) {
+        out[0] = static_cast<Qor8u>(v);
+        return 1;
+    }
+    Qor32s n = 2;
+    while (n < 6 && v >= (Qor32u{1} << (5 * n + 1)))
+        ++n;
+    for (Qor32s i = n - 1; i > 0; --i)
+        out[i] = static_cast<Qor8u>(0x80 | ((v >> (6 * (n - 1 - i))) & 0x3F));
+    out[0] = static_cast<Qor8u>((0xFF00u >> n) | (v >> (6 * (n - 1))));
+    return n;
+}
+
 namespace {
 
 /* Bits of the ASCII units (four words) for which the class-type letter
@@ -604,6 +622,13 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
                     return false;
                 const Qor8u b = static_cast<Qor8u>(n->w1);
                 return found(&b, 1);
+            }
+            if (n->w0 == reOpCodePoint && lo >= 1 && !fold && n->w1 >= 0x100) {
+                /* Read as UTF-8, only the shortest form gives this code
+                 * point; as bytes, nothing matches it. */
+                Qor8u units[6];
+                const Qor32s len = reEncodeUtf8(n->w1, units);
+                return len > 0 && found(units, len);
             }
             /* One unit per copy for items that match ASCII units only;
              * otherwise up to six (the longest form the decoder reads). */

@@ -69,6 +69,11 @@ private:
     mutable ReUnitSet memo_[kMemo];
 };
 
+/* The units of the shortest form of the code point cp (0 to 0x7FFFFFFF) in
+ * the UTF-8 reading of the matcher, at most six; their count (0 for a
+ * negative cp). */
+Qor32s reEncodeUtf8(Qor32s cp, Qor8u out[6]);
+
 /* The bracket class at cls on every ASCII unit, exactly as reClassTest
  * with the flag word reOpt_i (fold) or 0: bit u of out[u / 32]. */
 void reClassAsciiBits(const QorsRegExpNode* cls, bool fold, Qor32u out[4]);

@@ -70,6 +70,9 @@ const FactorCase kFactors[] = {
     {"(a)\\1", true, "a", 0, 0},
     {"\\1?(a)", false, "", 0, 0},
     {"a|b|c|d|e|f|g|h|i", false, "", 0, 0},
+    {"\\x{221E}|\\x{2713}", true, "\xE2\x88\x9E,\xE2\x9C\x93", 0, 0},
+    {"a\\x{E9}", true, "a", 0, 0},
+    {"\\x{E9}b", true, "b", 1, 6},
 };
 
 TEST(FirstUnits, LiteralFactor_Table)
@@ -95,6 +98,24 @@ TEST(FirstUnits, LiteralFactor_Table)
         EXPECT_EQ(f.minRun, c.minRun) << c.pattern;
         EXPECT_EQ(f.maxRun, c.maxRun < 0 ? ReFirstUnits::kUnbounded : c.maxRun) << c.pattern;
     }
+}
+
+/* The encoding the literal factor uses is the one form that the decoder
+ * reads back as the same code point, whole. */
+TEST(FirstUnits, EncodeUtf8_RoundTripsThroughTheDecoder)
+{
+    const Qor32s cps[] = {0, 0x41, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x221E, 0xD800, 0xFFFF, 0x10000,
+                          0x10FFFF, 0x110000, 0x1FFFFF, 0x200000, 0x3FFFFFF, 0x4000000, 0x7FFFFFFF};
+    for (Qor32s cp : cps) {
+        Qor8u units[6];
+        const Qor32s n = reEncodeUtf8(cp, units);
+        ASSERT_GE(n, 1);
+        const ReChar c = reDecodeUtf8(units, n);
+        EXPECT_EQ(c.cp, cp);
+        EXPECT_EQ(c.width, n);
+    }
+    Qor8u units[6];
+    EXPECT_EQ(reEncodeUtf8(-1, units), 0);
 }
 
 } // namespace

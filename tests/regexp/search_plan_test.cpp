@@ -97,6 +97,8 @@ const PlanCase kPlans[] = {
     {"\\s[a-zA-Z]{0,12}ing\\s", "", "mode 0 alts 1 set5 lit{ing} run 1..13"},
     {".{0,2}(Tom|Sawyer)", "", "mode 0 alts 1 set255 anchor2/12 leaditem0 lit{Tom,Sawyer} run 0..12"},
     {"Tom.{10,25}river|river.{10,25}Tom", "", "mode 0 alts 2 set2 pairs lit{Tom,river} run 0..0"},
+    {"\\x{221E}|\\x{2713}", "", "mode 0 alts 2 set1 pairs lit{\xE2\x88\x9E,\xE2\x9C\x93} run 0..0"},
+    {"(?i)\\x{221E}|\\x{2713}", "", "mode 0 alts 2 set128"},
     /* No prefilter: one-unit literals, no literal, unbounded or unknown items. */
     {"[a-q][^u-z]{13}x", "", "mode 0 alts 1 set17 pairs tail/85"},
     {"a|bc", "", "mode 0 alts 2 set2"},
@@ -197,6 +199,9 @@ const SearchCase kSearches[] = {
     {".{0,2}(Tom|Sawyer)", "g", "Tom\nxTom xyzSawyer", "ok 3 0+3 5+3 12+6"},
     {".{2,4}(Tom|Sawyer)", "g", "Tom xTom abcdefTom", "ok 2 5+3 15+3"},
     {"\xC3\xA9.(Tom)", "g", "\xC3\xA9\xC3\xA9Tom \xC3\xA9" "xTom", "ok 2 4+3 11+3"},
+    /* Code points as their UTF-8 units. */
+    {"\\x{221E}|\\x{2713}", "g", "\xE2\x88 \xE2\x88\x9E\xE2\x9C\x93\xE2\x9C", "ok 2 3+3 6+3"},
+    {"a\\x{221E}", "", "\xE2\x88\x9E a\xE2\x88\x9E", "ok 1 4+4"},
     /* Empty matches and g. */
     {"(?:Tom)?", "g", "xTom", "ok 3 0+0 1+3 4+0"},
     {"a*|Tom", "g", "Tom", "ok 3 0+0 0+3 3+0"},

@@ -166,6 +166,12 @@ void ReLiteralSet::prepare()
     probeB = 0;
     if (count == 1)
         reFoldedProbes(bytes[0], len[0], &probeA, &probeB);
+    for (Qor32s k = 0; k < count; ++k) {
+        Qor32s a = 0, b = 0;
+        reFoldedProbes(bytes[k], len[k], &a, &b);
+        pairAt[k][0] = static_cast<Qor8u>(a);
+        pairAt[k][1] = static_cast<Qor8u>(b);
+    }
     std::memset(lowNib, 0, sizeof lowNib);
     std::memset(highNib, 0, sizeof highNib);
     for (Qor32s k = 0; k < count; ++k)
@@ -255,6 +261,65 @@ Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& 
     }
 }
 
+namespace {
+
+/* The pair scan for C literals, C known at compile time. */
+template <int C>
+Qor32s scanLiteralPairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
+{
+    constexpr int kMax = C;
+    constexpr Qor32s count = C;
+    __m128i orA[kMax], wantA[kMax], orB[kMax], wantB[kMax];
+    Qor32s offA[kMax], offB[kMax];
+    Qor32s reach = 0;  /* the highest offset compared, plus one */
+    for (Qor32s k = 0; k < count; ++k) {
+        offA[k] = ls.pairAt[k][0];
+        offB[k] = ls.pairAt[k][1];
+        const Qor8u a = ls.bytes[k][offA[k]], b = ls.bytes[k][offB[k]];
+        const bool foldA = ls.fold && Qor32u{a} - 'a' < 26u, foldB = ls.fold && Qor32u{b} - 'a' < 26u;
+        orA[k] = _mm_set1_epi8(static_cast<char>(foldA ? 0x20 : 0));
+        orB[k] = _mm_set1_epi8(static_cast<char>(foldB ? 0x20 : 0));
+        wantA[k] = _mm_set1_epi8(static_cast<char>(a));
+        wantB[k] = _mm_set1_epi8(static_cast<char>(b));
+        if (offB[k] + 1 > reach)
+            reach = offB[k] + 1;
+        if (offA[k] + 1 > reach)
+            reach = offA[k] + 1;
+    }
+    Qor32s i = 0;
+    for (; i + 15 + reach <= len; i += 16) {
+        /* Safe: every offset compared is below reach, and i + 15 + reach <= len. */
+        __m128i any = _mm_setzero_si128();
+        for (Qor32s k = 0; k < count; ++k) {
+            const __m128i x = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + offA[k]), orA[k]), wantA[k]);
+            const __m128i y = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + offB[k]), orB[k]), wantB[k]);
+            any = _mm_or_si128(any, _mm_and_si128(x, y));
+        }
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+        while (mask) {
+            const Qor32s at = i + __builtin_ctz(mask);
+            if (ls.matchesAt(src + at, len - at))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    const Qor32s tail = reScanLiteralSet_scalar(src + i, len - i, ls);
+    return tail < 0 ? -1 : i + tail;
+}
+
+} // namespace
+
+Qor32s reScanLiteralSet_pairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
+{
+    switch (ls.count) {
+    case 1: return scanLiteralPairs<1>(src, len, ls);
+    case 2: return scanLiteralPairs<2>(src, len, ls);
+    case 3: return scanLiteralPairs<3>(src, len, ls);
+    case 4: return scanLiteralPairs<4>(src, len, ls);
+    default: return reScanLiteralSet_scalar(src, len, ls);
+    }
+}
+
 Qor32s reScanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
     if (ls.count == 1 && !ls.fold) {
@@ -265,6 +330,8 @@ Qor32s reScanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
     }
     if (ls.count == 1 && ls.len[0] >= 2)
         return reScanFolded(src, len, ls.bytes[0], ls.len[0], ls.probeA, ls.probeB);
+    if (ls.count <= 4 && ls.shortest >= 2)
+        return reScanLiteralSet_pairs(src, len, ls);
     return reScanLiteralSet_ssse3(src, len, ls);
 }
 
@@ -296,6 +363,8 @@ inline int commonness(Qor8u u)
     const Qor32u l = lowerUnit(u);
     if (l == ' ')
         return 40;
+    if (l >= 0x80)
+        return 3;  /* parts of UTF-8 characters */
     return l - 'a' < 26u ? kLetterCommonness[l - 'a'] : 1;
 }
 

@@ -83,6 +83,7 @@ struct ReLiteralSet {
     Qor32s probes;
     Qor32s shortest;
     Qor32s probeA, probeB;  /* (one literal under fold) the offsets reScanFolded compares first */
+    Qor8u pairAt[kMaxLiterals][2];  /* per literal, the two offsets the pair scan compares */
     Qor8u len[kMaxLiterals];
     Qor8u bytes[kMaxLiterals][kMaxLiteralLen];
     Qor8u lowNib[kMaxProbes][16];
@@ -103,6 +104,9 @@ struct ReLiteralSet {
 Qor32s reScanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls);
 Qor32s reScanLiteralSet_scalar(const Qor8u* src, Qor32s len, const ReLiteralSet& ls);
 Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& ls);
+/* For up to four literals of two or more units: two units of each literal
+ * (its rarest, pairAt) compared for 16 positions at once. */
+Qor32s reScanLiteralSet_pairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls);
 
 /* Index of the first (Rev: the last) occurrence of the n units of lit in
  * src[0..len) under ASCII case folding, or -1; n >= 1. The vector forms

@@ -49,6 +49,9 @@ const SetCase kSets[] = {
     {{"@[", "`{", "\x80\xFF", "A1"}, true},
     {{"aaaaaaaa", "aaaab", "ba"}, false},
     {{"twain"}, true},
+    {{"\xE2\x88\x9E", "\xE2\x9C\x93"}, false},
+    {{"Huck", "Saw"}, false},
+    {{"tom", "sawyer", "huckleberry", "finn"}, true},
 };
 
 TEST(UnitScan, LiteralSet_VectorAgreesWithScalarOverLengthsAndOffsets)
@@ -77,6 +80,8 @@ TEST(UnitScan, LiteralSet_VectorAgreesWithScalarOverLengthsAndOffsets)
                     const Qor32s n = static_cast<Qor32s>(len);
                     const Qor32s want = reScanLiteralSet_scalar(p, n, ls);
                     ASSERT_EQ(reScanLiteralSet_ssse3(p, n, ls), want) << len << " " << off;
+                    if (ls.count <= 4 && ls.shortest >= 2)
+                        ASSERT_EQ(reScanLiteralSet_pairs(p, n, ls), want) << len << " " << off;
                     ASSERT_EQ(reScanLiteralSet(p, n, ls), want) << len << " " << off;
                 }
             }

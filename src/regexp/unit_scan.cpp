@@ -363,8 +363,9 @@ inline int commonness(Qor8u u)
     const Qor32u l = lowerUnit(u);
     if (l == ' ')
         return 40;
-    if (l >= 0x80)
-        return 3;  /* parts of UTF-8 characters */
+    if (l >= 0x80)  /* parts of UTF-8 characters: the lead unit of the
+                       punctuation block and the first continuation unit are common */
+        return (l == 0xE2 || l == 0x80) ? 5 : 2;
     return l - 'a' < 26u ? kLetterCommonness[l - 'a'] : 1;
 }
 

@@ -30,6 +30,25 @@ int ReUnitSet::count() const
 void ReUnitScanner::prepare(const ReUnitSet& s)
 {
     set = s;
+    const int members = s.count();
+    single = -1;
+    if (members <= 24) {
+        /* Few members: each sets its bit directly. */
+        for (int i = 0; i < 16; ++i)
+            lowRows[i] = highRows[i] = 0;
+        for (Qor32u k = 0; k < 8; ++k) {
+            for (Qor32u w = s.w[k]; w != 0; w &= w - 1) {
+                const Qor32u b = k * 32 + static_cast<Qor32u>(__builtin_ctz(w));
+                if (b < 128)
+                    lowRows[b & 15] |= static_cast<Qor8u>(1u << (b >> 4));
+                else
+                    highRows[b & 15] |= static_cast<Qor8u>(1u << ((b >> 4) - 8));
+                if (members == 1)
+                    single = static_cast<Qor32s>(b);
+            }
+        }
+        return;
+    }
     /* Row l gets bit h from unit 16h + l: for each h, the 16 bits of the
      * set from 16h are spread over the 16 lanes. */
     const __m128i laneBit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
@@ -48,11 +67,6 @@ void ReUnitScanner::prepare(const ReUnitSet& s)
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lowRows), low);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(highRows), high);
-    single = -1;
-    if (s.count() == 1)
-        for (Qor32u k = 0; k < 8; ++k)
-            if (s.w[k])
-                single = static_cast<Qor32s>(k * 32 + static_cast<Qor32u>(__builtin_ctz(s.w[k])));
 }
 
 namespace {
@@ -164,13 +178,15 @@ void ReLiteralSet::prepare()
     probes = shortest < kMaxProbes ? shortest : kMaxProbes;
     probeA = 0;
     probeB = 0;
-    if (count == 1)
-        reFoldedProbes(bytes[0], len[0], &probeA, &probeB);
     for (Qor32s k = 0; k < count; ++k) {
         Qor32s a = 0, b = 0;
         reFoldedProbes(bytes[k], len[k], &a, &b);
         pairAt[k][0] = static_cast<Qor8u>(a);
         pairAt[k][1] = static_cast<Qor8u>(b);
+        if (k == 0) {
+            probeA = a;
+            probeB = b;
+        }
     }
     std::memset(lowNib, 0, sizeof lowNib);
     std::memset(highNib, 0, sizeof highNib);
@@ -375,14 +391,20 @@ void reFoldedProbes(const Qor8u* lit, Qor32s n, Qor32s* first, Qor32s* second)
 {
     Qor32s a = 0, b = n - 1;
     if (n > 2) {
+        /* The two rarest units; the earlier one wins a tie. */
+        int ca = 1000, cb = 1000;
         a = -1;
         b = -1;
         for (Qor32s j = 0; j < n; ++j) {
-            if (a < 0 || commonness(lit[j]) < commonness(lit[a])) {
+            const int c = commonness(lit[j]);
+            if (c < ca) {
                 b = a;
+                cb = ca;
                 a = j;
-            } else if (b < 0 || commonness(lit[j]) < commonness(lit[b])) {
+                ca = c;
+            } else if (c < cb) {
                 b = j;
+                cb = c;
             }
         }
         if (a > b) {

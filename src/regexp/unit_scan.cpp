@@ -87,6 +87,35 @@ inline unsigned setLanes(__m128i v, __m128i lowT, __m128i highT)
     return static_cast<unsigned>(_mm_movemask_epi8(hit)) ^ 0xFFFFu;
 }
 
+/* The last positions of a scan, fewer than 16 + reach: the units are
+ * copied into a zeroed buffer, so that the block test (lanes, reading 16 +
+ * reach - 1 units from its argument) reads nothing outside src; candidates
+ * are confirmed on src itself. -2 when the rest does not fit the buffer. */
+template <class Lanes, class Confirm>
+Qor32s scanTail(const Qor8u* src, Qor32s len, Qor32s i, Qor32s reach, Lanes lanes, Confirm confirm)
+{
+    const Qor32s rest = len - i;
+    if (rest <= 0)
+        return -1;
+    alignas(16) Qor8u pad[80];
+    if (rest + 16 + reach > static_cast<Qor32s>(sizeof pad))
+        return -2;
+    std::memset(pad, 0, sizeof pad);
+    std::memcpy(pad, src + i, static_cast<size_t>(rest));
+    for (Qor32s j = 0; j < rest; j += 16) {
+        unsigned mask = lanes(pad + j);
+        if (rest - j < 16)
+            mask &= (1u << (rest - j)) - 1;
+        while (mask) {
+            const Qor32s at = i + j + __builtin_ctz(mask);
+            if (confirm(at))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    return -1;
+}
+
 inline Qor8u lowerUnit(Qor8u u) { return (Qor32u{u} - 'A' < 26u) ? static_cast<Qor8u>(u | 0x20) : u; }
 
 } // namespace
@@ -243,24 +272,31 @@ Qor32s scanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
         lowT[j] = load16(ls.lowNib[j]);
         highT[j] = load16(ls.highNib[j]);
     }
-    Qor32s i = 0;
-    for (; i + 15 + P <= len; i += 16) {
-        /* Safe: the probes read src[i .. i+15+P-1], inside src[0 .. len). */
+    auto lanes = [&](const Qor8u* p) {
         __m128i buckets = _mm_set1_epi8(-1);
         for (int j = 0; j < P; ++j) {
-            const __m128i v = load16(src + i + j);
+            const __m128i v = load16(p + j);
             const __m128i lo = _mm_shuffle_epi8(lowT[j], _mm_and_si128(v, nib));
             const __m128i hi = _mm_shuffle_epi8(highT[j], _mm_and_si128(_mm_srli_epi16(v, 4), nib));
             buckets = _mm_and_si128(buckets, _mm_and_si128(lo, hi));
         }
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, _mm_setzero_si128()))) ^ 0xFFFFu;
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, _mm_setzero_si128()))) ^ 0xFFFFu;
+    };
+    auto confirm = [&](Qor32s at) { return ls.matchesAt(src + at, len - at); };
+    Qor32s i = 0;
+    for (; i + 15 + P <= len; i += 16) {
+        /* Safe: the probes read src[i .. i+15+P-1], inside src[0 .. len). */
+        unsigned mask = lanes(src + i);
         while (mask) {
             const Qor32s at = i + __builtin_ctz(mask);
-            if (ls.matchesAt(src + at, len - at))
+            if (confirm(at))
                 return at;
             mask &= mask - 1;
         }
     }
+    const Qor32s last = scanTail(src, len, i, P, lanes, confirm);
+    if (last != -2)
+        return last;
     const Qor32s tail = reScanLiteralSet_scalar(src + i, len - i, ls);
     return tail < 0 ? -1 : i + tail;
 }
@@ -302,23 +338,30 @@ Qor32s scanLiteralPairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
         if (offA[k] + 1 > reach)
             reach = offA[k] + 1;
     }
+    auto lanes = [&](const Qor8u* p) {
+        __m128i any = _mm_setzero_si128();
+        for (Qor32s k = 0; k < count; ++k) {
+            const __m128i x = _mm_cmpeq_epi8(_mm_or_si128(load16(p + offA[k]), orA[k]), wantA[k]);
+            const __m128i y = _mm_cmpeq_epi8(_mm_or_si128(load16(p + offB[k]), orB[k]), wantB[k]);
+            any = _mm_or_si128(any, _mm_and_si128(x, y));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(any));
+    };
+    auto confirm = [&](Qor32s at) { return ls.matchesAt(src + at, len - at); };
     Qor32s i = 0;
     for (; i + 15 + reach <= len; i += 16) {
         /* Safe: every offset compared is below reach, and i + 15 + reach <= len. */
-        __m128i any = _mm_setzero_si128();
-        for (Qor32s k = 0; k < count; ++k) {
-            const __m128i x = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + offA[k]), orA[k]), wantA[k]);
-            const __m128i y = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + offB[k]), orB[k]), wantB[k]);
-            any = _mm_or_si128(any, _mm_and_si128(x, y));
-        }
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+        unsigned mask = lanes(src + i);
         while (mask) {
             const Qor32s at = i + __builtin_ctz(mask);
-            if (ls.matchesAt(src + at, len - at))
+            if (confirm(at))
                 return at;
             mask &= mask - 1;
         }
     }
+    const Qor32s last = scanTail(src, len, i, reach, lanes, confirm);
+    if (last != -2)
+        return last;
     const Qor32s tail = reScanLiteralSet_scalar(src + i, len - i, ls);
     return tail < 0 ? -1 : i + tail;
 }
@@ -453,12 +496,15 @@ Qor32s reScanFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n, Qo
             mask &= mask - 1;
         }
     }
+    auto lanes = [&](const Qor8u* p) {
+        const __m128i x = _mm_cmpeq_epi8(_mm_or_si128(load16(p + pa), orA), wantA);
+        const __m128i y = _mm_cmpeq_epi8(_mm_or_si128(load16(p + pb), orB), wantB);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(x, y)));
+    };
     for (; i + 15 + n <= len; i += 16) {
         /* Safe: reads src[i+pa .. i+pa+15] and src[i+pb .. i+pb+15]; pa, pb < n
          * and i + 15 + n <= len. */
-        const __m128i x = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + pa), orA), wantA);
-        const __m128i y = _mm_cmpeq_epi8(_mm_or_si128(load16(src + i + pb), orB), wantB);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(x, y)));
+        unsigned mask = lanes(src + i);
         while (mask) {
             const Qor32s at = i + __builtin_ctz(mask);
             if (verify(at))
@@ -466,6 +512,9 @@ Qor32s reScanFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n, Qo
             mask &= mask - 1;
         }
     }
+    const Qor32s last = scanTail(src, len, i, n, lanes, [&](Qor32s at) { return at + n <= len && verify(at); });
+    if (last != -2)
+        return last;
     const Qor32s tail = reScanFolded_scalar(src + i, len - i, lit, n);
     return tail < 0 ? -1 : i + tail;
 }

@@ -296,7 +296,13 @@ QORCH_API QorStatus QOR_STDCALL qorsConvertUTF_16u8u(const Qor16u* src, Qor32s* 
 /* ---- Regular expressions: compiled patterns --------------------------- */
 
 /* A compiled pattern: one block of qorsRegExpGetSize bytes. It holds
- * references into itself, so it must stay where it was compiled. */
+ * references into itself, so it must stay where it was compiled.
+ * Threads: after compilation a search only reads the object (every word a
+ * search writes lives in scratch on the calling thread's stack), so any
+ * number of threads may search, replace with and multi-search one compiled
+ * object at once. Compiling into it again, qorsRegExpSetFormat and
+ * qorsRegExpSetMatchLimit write it: none of them may run while it is
+ * searched. The layout past the 32-byte header is internal. */
 typedef struct QorsRegExp QorsRegExp;
 
 /* The first 32 bytes of every compiled pattern, which a caller may read
@@ -363,10 +369,14 @@ typedef struct QorsRegExpMatch {
  * qorStsRegExpMatchLimit when the match limit runs out (without g nothing
  * is written; with g the records so far stay and *pNumMatches is not
  * written).
+ * Scratch: a search keeps its state on the calling thread's stack, sized
+ * from the pattern: 32 bytes per group serial and 8 bytes per capture slot
+ * (at most about 40 KB); the object is only read.
  * Nesting bound: the matcher nests once per item on the current path and
  * uses the stack of the calling thread down to a reserve of one eighth of
- * that stack (at least 8 KiB, at most 64 KiB); a search that would nest
- * deeper ends as if the match limit had run out (qorStsRegExpMatchLimit),
+ * that stack (at least 8 KiB, at most 64 KiB), the scratch included; a
+ * search that would nest deeper, or whose scratch does not fit above the
+ * reserve, ends as if the match limit had run out (qorStsRegExpMatchLimit),
  * so a search never overflows the stack, whatever the match limit. One
  * iteration of a group such as "(a|b)*" takes about 500 bytes of stack on
  * 64-bit builds: about 2,000 iterations fit a 1 MiB stack, 16,000 an 8 MiB
@@ -460,7 +470,7 @@ QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiModify(const QorsRegExp* pRegExp,
  * count (OpenMP's maximum thread count where it is built with OpenMP, else
  * the number of processors). srcLen of 0
  * or below gives qorStsSize; otherwise qorStsOk whatever the single searches
- * returned. A pattern may be in one slot only while the set is searched. */
+ * returned. One pattern may stand in several slots: searches only read it. */
 QORCH_API QorStatus QOR_STDCALL qorsRegExpMultiFind_8u(const Qor8u* src, Qor32s srcLen, QorsRegExpMultiResult* results,
     const QorsRegExpMulti* pRegExpMulti);
 

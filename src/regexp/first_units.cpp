@@ -1,6 +1,6 @@
 /*
- * first_units.cpp - the first-unit set of a program and the vector scan
- * for it (entry points in first_units.h).
+ * first_units.cpp - the first-unit analysis of a program (entry points in
+ * first_units.h).
  *
  * The analysis walks a sequence of nodes: zero-width nodes (assertions,
  * option changes, lookarounds) are passed over; an item adds the first
@@ -15,19 +15,12 @@
 
 #include "regexp/char_tests.h"
 
-#include <tmmintrin.h>
-
-int ReUnitSet::count() const
-{
-    int n = 0;
-    for (int i = 0; i < 4; ++i)
-        n += __builtin_popcountll(w[i]);
-    return n;
-}
 
 ReFirstUnits::ReFirstUnits(const QorsRegExpNode* program, Qor32s nodeCount, Qor32u optionBits)
     : prog_(program), nodes_(nodeCount), foldFlags_(optionBits & (reOpt_i | reOpt_s))
 {
+    for (Qor32u& w : memoDone_)
+        w = 0;
     for (Qor32s i = 0; i < nodeCount; ++i) {
         const QorsRegExpNode& n = program[i];
         if (n.w0 == reOpSetFlags)
@@ -60,7 +53,153 @@ static bool asciiClass(const QorsRegExpNode* n)
     return true;
 }
 
+Qor32s reEncodeUtf8(Qor32s cp, Qor8u out[6])
+{
+    if (cp < 0)
+        return 0;
+    const Qor32u v = static_cast<Qor32u>(cp);
+    if (v < 0x80) {
+        out[0] = static_cast<Qor8u>(v);
+        return 1;
+    }
+    Qor32s n = 2;
+    while (n < 6 && v >= (Qor32u{1} << (5 * n + 1)))
+        ++n;
+    for (Qor32s i = n - 1; i > 0; --i)
+        out[i] = static_cast<Qor8u>(0x80 | ((v >> (6 * (n - 1 - i))) & 0x3F));
+    out[0] = static_cast<Qor8u>((0xFF00u >> n) | (v >> (6 * (n - 1))));
+    return n;
+}
+
+namespace {
+
+/* Bits of the ASCII units (four words) for which the class-type letter
+ * holds, as reTypeTest gives it. */
+void typeAsciiBits(Qor32s letter, bool dotAll, Qor32u out[4])
+{
+    constexpr Qor32u kDigits[4] = {0, 0x03FF0000u, 0, 0};
+    constexpr Qor32u kSpace[4] = {0x00003600u, 0x00000001u, 0, 0};
+    constexpr Qor32u kWord[4] = {0, 0x03FF0000u, 0x87FFFFFEu, 0x07FFFFFEu};
+    const Qor32u* base = nullptr;
+    bool invert = false;
+    switch (letter) {
+    case 'd': base = kDigits; break;
+    case 'D': base = kDigits; invert = true; break;
+    case 's': base = kSpace; break;
+    case 'S': base = kSpace; invert = true; break;
+    case 'w': base = kWord; break;
+    case 'W': base = kWord; invert = true; break;
+    case '.':
+        out[0] = dotAll ? ~Qor32u{0} : ~(Qor32u{1} << 10);
+        out[1] = out[2] = out[3] = ~Qor32u{0};
+        return;
+    default:
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        out[k] = invert ? ~base[k] : base[k];
+}
+
+void addRangeBits(Qor32u out[4], Qor32s lo, Qor32s hi)
+{
+    if (lo < 0)
+        lo = 0;
+    if (hi > 0x7F)
+        hi = 0x7F;
+    for (Qor32s k = 0; k < 4; ++k) {
+        const Qor32s a = lo > 32 * k ? lo - 32 * k : 0;
+        const Qor32s z = hi < 32 * k + 31 ? hi - 32 * k : 31;
+        if (a > z)
+            continue;
+        const Qor32u upTo = z == 31 ? ~Qor32u{0} : (Qor32u{1} << (z + 1)) - 1;
+        out[k] |= upTo & ~((Qor32u{1} << a) - 1);
+    }
+}
+
+} // namespace
+
+void reClassAsciiBits(const QorsRegExpNode* cls, bool fold, Qor32u out[4])
+{
+    Qor32u any[4] = {0, 0, 0, 0};
+    bool plain = true;
+    for (Qor32s i = 1; i <= cls->w2 && plain; ++i) {
+        const QorsRegExpNode& m = cls[i];
+        if (m.w3 != 0 && m.w3 != -1 && m.w0 != reOpProperty && m.w0 != reOpRange && m.w0 != reOpRangeSet) {
+            plain = false;
+            break;
+        }
+        Qor32u bits[4] = {0, 0, 0, 0};
+        switch (m.w0) {
+        case reOpChar:
+            if (m.w1 >= 0 && m.w1 < 0x80) {
+                addRangeBits(bits, m.w1, m.w1);
+                if (fold && ((static_cast<Qor32u>(m.w1) | 0x20u) - 'a' < 26u))
+                    addRangeBits(bits, m.w1 ^ 0x20, m.w1 ^ 0x20);
+            }
+            break;
+        case reOpClassRange:
+            if (m.w1 > 255 || m.w2 > 255 || m.w1 > m.w2) {
+                plain = m.w1 <= 255 && m.w2 <= 255;  /* an empty range holds nothing */
+                break;
+            }
+            addRangeBits(bits, m.w1, m.w2);
+            if (fold) {
+                /* u is in when its other case is: the letters of the range,
+                 * swapped (A-Z are bits 1-26 of word 2, a-z of word 3). */
+                const Qor32u upper = bits[2] & 0x07FFFFFEu, lower = bits[3] & 0x07FFFFFEu;
+                bits[3] |= upper;
+                bits[2] |= lower;
+            }
+            break;
+        case reOpCharType:
+            typeAsciiBits(m.w1, false, bits);
+            break;
+        default:
+            plain = false;
+            break;
+        }
+        if (!plain)
+            break;
+        if (m.w3 == -1)
+            for (int k = 0; k < 4; ++k)
+                bits[k] = ~bits[k];
+        for (int k = 0; k < 4; ++k)
+            any[k] |= bits[k];
+    }
+    if (!plain) {
+        /* Members the word-wise form does not cover: the class test itself. */
+        for (int k = 0; k < 4; ++k)
+            any[k] = 0;
+        for (Qor32u b = 0; b < 0x80; ++b)
+            if (reClassTest(cls, b, ReChar{static_cast<Qor32s>(b), 1}, fold ? Qor32u{reOpt_i} : Qor32u{0}))
+                any[b >> 5] |= Qor32u{1} << (b & 31);
+        for (int k = 0; k < 4; ++k)
+            out[k] = any[k];
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        out[k] = cls->w1 == -1 ? ~any[k] : any[k];
+}
+
 void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
+{
+    const Qor32s at = static_cast<Qor32s>(n - prog_);
+    if (at >= 0 && at < kMemo && (memoDone_[at >> 5] >> (at & 31)) & 1) {
+        set.unite(memo_[at]);
+        return;
+    }
+    ReUnitSet own;
+    own.clear();
+    itemUnits(n, own);
+    if (at >= 0 && at < kMemo) {
+        memo_[at] = own;
+        memoDone_[at >> 5] |= Qor32u{1} << (at & 31);
+    }
+    set.unite(own);
+}
+
+void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
 {
     const bool fold = (foldFlags_ & reOpt_i) != 0;
     auto addUnit = [&](Qor32u b) {
@@ -75,20 +214,34 @@ void ReFirstUnits::item(const QorsRegExpNode* n, ReUnitSet& set) const
     case reOpString:
         addUnit(reLoadRef(prog_, n->w4)[0]);
         return;
-    case reOpCharType:
-        for (Qor32u b = 0; b < 256; ++b)
-            if (reTypeTest(n->w1, b, false) >= 0 || ((foldFlags_ & reOpt_s) && reTypeTest(n->w1, b, true) >= 0))
-                set.add(b);
+    case reOpCharType: {
+        Qor32u bits[4], dotAll[4];
+        typeAsciiBits(n->w1, false, bits);
+        typeAsciiBits(n->w1, (foldFlags_ & reOpt_s) != 0, dotAll);
+        for (int k = 0; k < 4; ++k)
+            set.w[k] |= bits[k] | dotAll[k];
+        /* The type test reads a unit from 0x80 up as it is, and holds for
+         * all of them or none. */
+        if (reTypeTest(n->w1, 0x80, false) >= 0 || ((foldFlags_ & reOpt_s) && reTypeTest(n->w1, 0x80, true) >= 0))
+            for (int k = 4; k < 8; ++k)
+                set.w[k] = ~Qor32u{0};
         return;
-    case reOpClass:
-        for (Qor32u b = 0; b < 0x80; ++b)
-            if (reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, 0) ||
-                (fold && reClassTest(n, b, ReChar{static_cast<Qor32s>(b), 1}, reOpt_i)))
-                set.add(b);
+    }
+    case reOpClass: {
+        Qor32u bits[4];
+        reClassAsciiBits(n, false, bits);
+        for (int k = 0; k < 4; ++k)
+            set.w[k] |= bits[k];
+        if (fold) {
+            reClassAsciiBits(n, true, bits);
+            for (int k = 0; k < 4; ++k)
+                set.w[k] |= bits[k];
+        }
         if (fold || !asciiClass(n))
-            for (Qor32u b = 0x80; b < 256; ++b)
-                set.add(b);
+            for (int k = 4; k < 8; ++k)
+                set.w[k] = ~Qor32u{0};
         return;
+    }
     case reOpCodePoint:
     case reOpRange:
         if (!fold && (n->w0 == reOpCodePoint || n->w3 == 0)) {
@@ -390,129 +543,144 @@ bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
     }
 }
 
-int ReNodeCache::classAscii(Qor32s i, Qor32u u, Qor32u flags)
-{
-    if (i < 0 || i >= kNodes || i >= nodes_)
-        return -1;
-    if (!(state_[i] & kClassDone)) {
-        for (int f = 0; f < 2; ++f) {
-            classBits_[i][f][0] = classBits_[i][f][1] = 0;
-            for (Qor32u b = 0; b < 0x80; ++b)
-                if (reClassTest(prog_ + i, b, ReChar{static_cast<Qor32s>(b), 1}, f ? Qor32u{reOpt_i} : Qor32u{0}))
-                    classBits_[i][f][b >> 6] |= uint64_t{1} << (b & 63);
-        }
-        state_[i] |= kClassDone;
-    }
-    const int f = (flags & reOpt_i) ? 1 : 0;
-    return static_cast<int>((classBits_[i][f][u >> 6] >> (u & 63)) & 1);
-}
 
-Qor32s reScanUnitSet_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& set)
+bool ReFirstUnits::literalFactor(Qor32s from, Qor32s to, Qor32s serial, ReLiteralFactor& f) const
 {
-    for (Qor32s i = 0; i < len; ++i)
-        if (set.has(src[i]))
-            return i;
-    return -1;
-}
-
-void ReUnitScanner::prepare(const ReUnitSet& s)
-{
-    set = s;
-    single = -1;
-    for (int i = 0; i < 16; ++i)
-        lowRows[i] = highRows[i] = 0;
-    for (Qor32u b = 0; b < 256; ++b) {
-        if (!s.has(b))
+    Qor32s alt = from;
+    for (Qor32s end = from;; ++end) {
+        if (end < to && !(prog_[end].w0 == reOpAlt && prog_[end].w1 == serial))
             continue;
-        if (b < 128)
-            lowRows[b & 15] |= static_cast<Qor8u>(1u << (b >> 4));
-        else
-            highRows[b & 15] |= static_cast<Qor8u>(1u << ((b >> 4) - 8));
-    }
-    if (s.count() == 1) {
-        Qor32u b = 0;
-        while (!s.has(b))
-            ++b;
-        single = static_cast<Qor32s>(b);
+        ReUnitSet none;
+        none.clear();
+        if (!literalAlternative(alt, end, none, 0, 0, f))
+            return false;
+        if (end >= to)
+            return true;
+        alt = end + 1;
     }
 }
 
-Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitScanner& sc)
+/* One alternative from..to-1 after a run already described by run, minRun
+ * and maxRun: zero-width nodes are passed over, single items extend the
+ * run, the first literal ends it, and a group continues the walk in each
+ * of its alternatives. */
+bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int64_t minRun, int64_t maxRun,
+                                      ReLiteralFactor& f) const
 {
-    const __m128i lowT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.lowRows));
-    const __m128i highT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.highRows));
-    const __m128i bitT = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i nib = _mm_set1_epi8(0x0F);
-    const __m128i eight = _mm_set1_epi8(8);
-    Qor32s i = 0;
-    for (; i + 16 <= len; i += 16) {
-        /* Safe: the 16 units src[i .. i+15] lie inside src[0 .. len). */
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i lo = _mm_and_si128(v, nib);
-        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nib);
-        const __m128i rowLo = _mm_shuffle_epi8(lowT, lo);
-        const __m128i rowHi = _mm_shuffle_epi8(highT, lo);
-        const __m128i isHigh = _mm_cmpgt_epi8(eight, hi);  /* FF where hi < 8 */
-        const __m128i row = _mm_or_si128(_mm_and_si128(isHigh, rowLo), _mm_andnot_si128(isHigh, rowHi));
-        const __m128i bit = _mm_shuffle_epi8(bitT, hi);
-        const __m128i hit = _mm_cmpeq_epi8(_mm_and_si128(row, bit), _mm_setzero_si128());
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) ^ 0xFFFFu;
-        if (mask)
-            return i + __builtin_ctz(mask);
+    auto isQuant = [&](Qor32s k) {
+        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
+    };
+    const bool fold = (foldFlags_ & reOpt_i) != 0;
+    auto found = [&](const Qor8u* lit, Qor32s n) {
+        if (!f.literals.add(lit, n, fold))
+            return false;
+        f.run.unite(run);
+        f.minRun = minRun < f.minRun ? minRun : f.minRun;
+        f.maxRun = maxRun > f.maxRun ? maxRun : f.maxRun;
+        return true;
+    };
+    Qor32s i = from;
+    while (i < to) {
+        const QorsRegExpNode* n = prog_ + i;
+        switch (n->w0) {
+        case reOpSetFlags:
+            ++i;
+            continue;
+        case reOpAssert:
+            i += isQuant(i + 1) ? 2 : 1;
+            continue;
+        case reOpLookBehind:
+        case reOpNegLookBehind:
+        case reOpLookAhead:
+        case reOpNegLookAhead: {
+            const Qor32s e = i + n->w2 + 1;
+            if (n->w2 < 0 || e >= nodes_)
+                return false;
+            i = isQuant(e + 1) ? e + 2 : e + 1;
+            continue;
+        }
+        case reOpString: {
+            const Qor32s len = isQuant(i + 1) ? n->w2 - 1 : n->w2;
+            if (len < 1)
+                return false;
+            return found(reLoadRef(prog_, n->w4), len);
+        }
+        case reOpChar:
+        case reOpAnyByte:
+        case reOpCharType:
+        case reOpClass:
+        case reOpCodePoint:
+        case reOpProperty:
+        case reOpRange:
+        case reOpRangeSet: {
+            const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
+            const bool q = isQuant(qi);
+            const Qor32s lo = q ? prog_[qi].w1 : 1;
+            const Qor32s hi = q ? prog_[qi].w2 : 1;
+            if (n->w0 == reOpChar && lo >= 1) {
+                if (n->w1 < 0 || n->w1 > 255)
+                    return false;
+                const Qor8u b = static_cast<Qor8u>(n->w1);
+                return found(&b, 1);
+            }
+            if (n->w0 == reOpCodePoint && lo >= 1 && !fold && n->w1 >= 0x100) {
+                /* Read as UTF-8, only the shortest form gives this code
+                 * point; as bytes, nothing matches it. */
+                Qor8u units[6];
+                const Qor32s len = reEncodeUtf8(n->w1, units);
+                return len > 0 && found(units, len);
+            }
+            /* One unit per copy for items that match ASCII units only;
+             * otherwise up to six (the longest form the decoder reads). */
+            bool single = n->w0 == reOpChar || n->w0 == reOpAnyByte ||
+                          (n->w0 == reOpCharType && (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w'));
+            ReUnitSet units;
+            units.clear();
+            if (n->w0 == reOpAnyByte) {
+                units.addAll();
+            } else if (n->w0 == reOpChar) {
+                if (n->w1 < 0 || n->w1 > 255)
+                    return false;
+                units.add(static_cast<Qor32u>(n->w1));
+                if (fold && ((static_cast<Qor32u>(n->w1) | 0x20u) - 'a' < 26u))
+                    units.add(static_cast<Qor32u>(n->w1) ^ 0x20u);
+            } else {
+                item(n, units);
+                if (n->w0 == reOpClass && !fold && asciiClass(n))
+                    single = true;
+            }
+            if (!single)
+                for (int k = 4; k < 8; ++k)
+                    units.w[k] = ~Qor32u{0};
+            run.unite(units);
+            minRun += lo;
+            if (hi >= reRepeatInfinite || maxRun >= kUnbounded)
+                maxRun = kUnbounded;
+            else
+                maxRun += static_cast<int64_t>(hi) * (single ? 1 : 6);
+            i = q ? qi + 1 : qi;
+            continue;
+        }
+        case reOpGroup:
+        case reOpNoCapture:
+        case reOpFlagGroup:
+        case reOpOnceOnly: {
+            const Qor32s e = i + n->w2 + 1;
+            if (n->w2 < 0 || e >= nodes_ || (isQuant(e + 1) && prog_[e + 1].w1 == 0))
+                return false;
+            Qor32s a = i + 1;
+            for (Qor32s b = i + 1; b <= e; ++b) {
+                if (b == e || (prog_[b].w0 == reOpAlt && prog_[b].w1 == n->w1)) {
+                    if (!literalAlternative(a, b, run, minRun, maxRun, f))
+                        return false;
+                    a = b + 1;
+                }
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
     }
-    const Qor32s tail = reScanUnitSet_scalar(src + i, len - i, sc.set);
-    return tail < 0 ? -1 : i + tail;
-}
-
-Qor32s reScanUnitPair_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& a, const ReUnitSet& b)
-{
-    for (Qor32s i = 0; i + 1 < len; ++i)
-        if (a.has(src[i]) && b.has(src[i + 1]))
-            return i;
-    return -1;
-}
-
-namespace {
-
-/* The lanes of v whose unit is in the set of sc, as a 16-bit mask. */
-inline unsigned setLanes(__m128i v, const ReUnitScanner& sc)
-{
-    const __m128i lowT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.lowRows));
-    const __m128i highT = _mm_load_si128(reinterpret_cast<const __m128i*>(sc.highRows));
-    const __m128i bitT = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i nib = _mm_set1_epi8(0x0F);
-    const __m128i lo = _mm_and_si128(v, nib);
-    const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nib);
-    const __m128i isLow = _mm_cmpgt_epi8(_mm_set1_epi8(8), hi);
-    const __m128i row = _mm_or_si128(_mm_and_si128(isLow, _mm_shuffle_epi8(lowT, lo)),
-                                     _mm_andnot_si128(isLow, _mm_shuffle_epi8(highT, lo)));
-    const __m128i hit = _mm_cmpeq_epi8(_mm_and_si128(row, _mm_shuffle_epi8(bitT, hi)), _mm_setzero_si128());
-    return static_cast<unsigned>(_mm_movemask_epi8(hit)) ^ 0xFFFFu;
-}
-
-} // namespace
-
-Qor32s reScanUnitPair(const Qor8u* src, Qor32s len, const ReUnitScanner& a, const ReUnitScanner& b)
-{
-    Qor32s i = 0;
-    for (; i + 17 <= len; i += 16) {
-        /* Safe: src[i .. i+16] lie inside src[0 .. len). */
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 1));
-        const unsigned m = setLanes(v0, a) & setLanes(v1, b);
-        if (m)
-            return i + __builtin_ctz(m);
-    }
-    const Qor32s tail = reScanUnitPair_scalar(src + i, len - i, a.set, b.set);
-    return tail < 0 ? -1 : i + tail;
-}
-
-Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitScanner& sc)
-{
-    if (sc.single >= 0) {
-        Qor32s idx = -1;
-        qorsFindC_8u(src, len, static_cast<Qor8u>(sc.single), &idx);
-        return idx;
-    }
-    return reScanUnitSet_ssse3(src, len, sc);
+    return false;
 }

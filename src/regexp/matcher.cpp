@@ -37,7 +37,7 @@
 #include "regexp/matcher.h"
 
 #include "regexp/char_tests.h"
-#include "regexp/first_units.h"
+#include "regexp/node_cache.h"
 #include "regexp/unicode.h"
 
 #include <cstring>
@@ -445,7 +445,7 @@ inline const QorsRegExpNode* quantAfter(const ReMatchContext* c, Qor32s e)
     return (e + 1 < c->nodeCount && isQuantifier(c->program[e + 1])) ? c->program + e + 1 : nullptr;
 }
 
-inline bool validSerial(Qor32s s) { return s >= 1 && s < reMaxGroups; }
+inline bool validSerial(const ReMatchContext* c, Qor32s s) { return s >= 1 && s < c->groupLimit; }
 
 /* Goes on after a group: in the main loop (kGoOn) or, for a caller that
  * must undo its work on failure, by a call. */
@@ -565,7 +565,7 @@ int groupEntry(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
     const QorsRegExpNode& n = c->program[p];
     const Qor32s s = n.w1;
     const Qor32s e = p + n.w2 + 1;
-    if (!validSerial(s) || n.w2 < 0 || e >= c->nodeCount || c->program[e].w0 != reOpGroupEnd)
+    if (!validSerial(c, s) || n.w2 < 0 || e >= c->nodeCount || c->program[e].w0 != reOpGroupEnd)
         return kFailed;
     const QorsRegExpNode* q = quantAfter(c, e);
     const Qor32s min = q ? q->w1 : 1;
@@ -598,7 +598,7 @@ int groupEntry(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
  * one of its bars). */
 int groupEnd(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s s)
 {
-    if (!validSerial(s))
+    if (!validSerial(c, s))
         return kFailed;
     ReGroupWork* g = c->groups + s;
     const Qor32s p = g->opener;
@@ -864,6 +864,21 @@ uintptr_t computeStackFloor()
 }
 
 } // namespace
+
+ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Qor32s groupCount)
+{
+    Qor32s highest = 0;
+    for (Qor32s i = 0; i < nodeCount; ++i) {
+        const QorsRegExpNode& n = program[i];
+        if ((n.w0 == reOpGroup || n.w0 == reOpNoCapture || n.w0 == reOpFlagGroup || n.w0 == reOpCond) &&
+            n.w1 > highest && n.w1 <= reMaxSerial)
+            highest = n.w1;
+    }
+    ReScratchNeeds need;
+    need.groupRecords = highest + 1;
+    need.slots = groupCount < 1 ? 1 : (groupCount > reMaxGroups ? reMaxGroups : groupCount);
+    return need;
+}
 
 int reMatchAt(const Qor8u* pos, Qor32s remaining, ReMatchContext* ctx)
 {

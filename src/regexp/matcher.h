@@ -25,8 +25,9 @@ struct ReMatchContext {
     Qor32s format;      /* 0 bytes, 1 UTF-8 (read by the driver) */
     const Qor8u* subject;           /* first unit of the whole subject */
     const QorsRegExpNode* program;  /* node 0 */
-    ReCaptureSlot* captures;        /* captureSlots of the object */
-    ReGroupWork* groups;            /* groupWork of the object */
+    ReCaptureSlot* captures;        /* the search's capture slots (scratch, slotCount of them) */
+    ReGroupWork* groups;            /* the search's group records (scratch, groupLimit of them) */
+    Qor32s groupLimit;  /* records in `groups`: one above the highest group serial */
     Qor32s nodeCount;   /* end of the whole program */
     Qor32s extra;       /* units past the literal cut that assertions and
                            lookarounds still see (0 inside lookarounds) */
@@ -38,6 +39,21 @@ struct ReMatchContext {
     const Qor8u* leadRunEnd; /* where that item's run of copies stopped in the last attempt
                                 (null when it stopped at its maximum) */
 };
+
+/* The per-call scratch of a search: every word a search writes lives in
+ * it, on the calling thread's stack, never in the compiled object. */
+struct ReScratchNeeds {
+    Qor32s groupRecords;  /* ReGroupWork records: highest serial of a group that keeps one, plus 1 */
+    Qor32s slots;         /* ReCaptureSlot slots: the pattern's groupCount (1 to 1000) */
+    size_t bytes() const
+    {
+        return static_cast<size_t>(groupRecords) * sizeof(ReGroupWork) +
+               static_cast<size_t>(slots) * sizeof(ReCaptureSlot);
+    }
+};
+
+/* The scratch that a search of this program needs (pure: reads the nodes). */
+ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Qor32s groupCount);
 
 /* Runs the program from ctx->pc at pos with remaining units to the end of
  * the (cut) subject. 0 = matched (slot 0 then holds the match), 1 = failed.

@@ -8,10 +8,12 @@
  * qorStsLength by the size query and by both compile functions, so no
  * block of a wrong size is ever allocated or assumed. A successful
  * compilation sets matchLimit 10000 and format 1; the setters change one
- * field each and check nothing else of the object.
+ * field each and check nothing else of the object. The search plan
+ * (search_plan.h) is the last step of a successful compilation.
  */
 #include "core/internal.h"
 #include "regexp/compiler.h"
+#include "regexp/search_plan.h"
 
 #include <cstring>
 
@@ -30,7 +32,10 @@ QORCH_FUNC(QorStatus) qorsRegExpInit(const char* pattern, const char* options, Q
 {
     if (pattern == nullptr || pRegExp == nullptr || pErrOffset == nullptr)
         return qorStsNullPtr;
-    return ownRegExpCompile(pattern, options, pRegExp, pErrOffset);
+    const QorStatus st = ownRegExpCompile(pattern, options, pRegExp, pErrOffset);
+    if (st == qorStsOk)
+        ownRegExpPlanSearch(pRegExp);
+    return st;
 }
 
 QORCH_FUNC(QorStatus) qorsRegExpInitAlloc(const char* pattern, const char* options, QorsRegExp** ppRegExp, Qor32s* pErrOffset)
@@ -47,6 +52,8 @@ QORCH_FUNC(QorStatus) qorsRegExpInitAlloc(const char* pattern, const char* optio
     if (re == nullptr)
         return qorStsNullPtr;
     const QorStatus st = ownRegExpCompile(pattern, options, re, pErrOffset);
+    if (st == qorStsOk)
+        ownRegExpPlanSearch(re);
     if (st != qorStsOk) {
         ownFree(re);
         *ppRegExp = nullptr;

@@ -1,0 +1,289 @@
+/*
+ * search_plan_test.cpp - covers src/regexp/search_plan.cpp (the plan a
+ * pattern gets at compilation) and the driver's use of it: a table of
+ * pattern -> plan, the plan being a pure function of the program that the
+ * object keeps, and searches with the plan against the plain walk, where
+ * the literal prefilter's candidates are false positives, at the ends of
+ * the subject, under g and with empty matches.
+ */
+#include "match_support.h"
+
+#include "regexp/driver.h"
+#include "regexp/search_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string literalText(const ReLiteralSet& ls)
+{
+    std::string out;
+    for (Qor32s k = 0; k < ls.count; ++k) {
+        if (k)
+            out += ",";
+        out.append(reinterpret_cast<const char*>(ls.bytes[k]), ls.len[k]);
+    }
+    return out;
+}
+
+std::string runText(Qor32s v) { return v == SearchPlan::kRunUnbounded ? "inf" : std::to_string(v); }
+
+/* The plan in one line: the mode, the alternatives, then each shortcut
+ * that is used. */
+std::string describe(const SearchPlan& p)
+{
+    std::string s = "mode " + std::to_string(p.mode) + " alts " + std::to_string(p.altCount);
+    if (p.lineStarts)
+        s += " lines";
+    if (p.useSet)
+        s += " set" + std::to_string(p.first.set.count());
+    if (p.usePairs)
+        s += " pairs";
+    if (p.anchor)
+        s += " anchor" + std::to_string(p.anchor) + "/" + std::to_string(p.anchorWindow);
+    if (p.leadItem >= 0)
+        s += " leaditem" + std::to_string(p.leadItem);
+    if (p.leadNode >= 0)
+        s += std::string(" lead") + (p.leadFold ? "/i" : "");
+    if (p.tailNode >= 0)
+        s += " tail/" + std::to_string(p.window);
+    if (p.prefilter == rePrefilterLiteral) {
+        s += " lit{" + literalText(p.literals) + "}" + (p.literals.fold ? "/i" : "") + " run " + runText(p.runMin) +
+             ".." + runText(p.runMax);
+        if (p.skipCut)
+            s += " nocut";
+    }
+    return s;
+}
+
+const SearchPlan& planOf(const qortest::CompiledPattern& cp) { return *reSearchPlan(cp.re); }
+
+struct PlanCase {
+    const char* pattern;
+    const char* options;
+    const char* plan;
+};
+
+const PlanCase kPlans[] = {
+    /* Start modes. */
+    {"", "", "mode 0 alts 1"},
+    {"^ab", "", "mode 2 alts 1"},
+    {"\\Aab", "", "mode 2 alts 1"},
+    {"^ab", "m", "mode 1 alts 1 lines set1 tail/2"},
+    {"^*ab", "", "mode 0 alts 1 set1 lit{ab} run 0..0 nocut"},
+    {".*x", "", "mode 0 alts 1 lines set255 leaditem1"},
+    {"^a|b", "", "mode 0 alts 2 set2"},
+    /* First units, pairs, alternatives. */
+    {"[ab]c", "", "mode 0 alts 1 set2 pairs tail/7"},
+    {"a|bc|d", "", "mode 0 alts 3 set3"},
+    {"x*", "", "mode 0 alts 1 leaditem0"},
+    {"\\d+\\.", "", "mode 0 alts 1 set10 leaditem0"},
+    /* The literal prefilter: a literal every match reaches after a run. */
+    {"Twain", "", "mode 0 alts 1 set1 pairs lit{Twain} run 0..0 nocut"},
+    {"(?i)Twain", "", "mode 0 alts 1 set2 pairs lit{twain}/i run 0..0 nocut"},
+    {"Twain", "i", "mode 0 alts 1 set2 pairs lit{twain}/i run 0..0 nocut"},
+    {"[a-z]shing", "", "mode 0 alts 1 set26 pairs lit{shing} run 1..1 nocut"},
+    {"Tom|Sawyer|Huckleberry|Finn", "", "mode 0 alts 4 set4 pairs lit{Tom,Sawyer,Hucklebe,Finn} run 0..0"},
+    {"(?i)Tom|Sawyer|Huckleberry|Finn", "", "mode 0 alts 4 set8 pairs lit{tom,sawyer,hucklebe,finn}/i run 0..0"},
+    {"([A-Za-z]awyer|[A-Za-z]inn)\\s", "", "mode 0 alts 1 set52 pairs lit{awyer,inn} run 1..1"},
+    {"\\b\\w+nn\\b", "", "mode 0 alts 1 set63 leaditem1 lit{nn} run 1..inf"},
+    {"[a-zA-Z]+ing", "", "mode 0 alts 1 set52 leaditem0 lit{ing} run 1..inf nocut"},
+    {"\\s[a-zA-Z]{0,12}ing\\s", "", "mode 0 alts 1 set5 lit{ing} run 1..13"},
+    {".{0,2}(Tom|Sawyer)", "", "mode 0 alts 1 set255 anchor2/12 leaditem0 lit{Tom,Sawyer} run 0..12"},
+    {"Tom.{10,25}river|river.{10,25}Tom", "", "mode 0 alts 2 set2 pairs lit{Tom,river} run 0..0"},
+    {"\\x{221E}|\\x{2713}", "", "mode 0 alts 2 set1 pairs lit{\xE2\x88\x9E,\xE2\x9C\x93} run 0..0"},
+    {"(?i)\\x{221E}|\\x{2713}", "", "mode 0 alts 2 set128"},
+    /* No prefilter: one-unit literals, no literal, unbounded or unknown items. */
+    {"[a-q][^u-z]{13}x", "", "mode 0 alts 1 set17 pairs tail/85"},
+    {"a|bc", "", "mode 0 alts 2 set2"},
+    {"(a)\\1bc", "", "mode 0 alts 1 set1"},
+    {"(?:ab)?cd", "", "mode 0 alts 1 set2 tail/4"},
+    {"[\"'][^\"']{0,30}[?!\\.][\"']", "", "mode 0 alts 1 set2"},
+};
+
+TEST(SearchPlan, Table_PatternToPlan)
+{
+    for (const PlanCase& c : kPlans) {
+        auto cp = qortest::compilePattern(c.pattern, c.options);
+        ASSERT_EQ(cp->status, qorStsOk) << c.pattern;
+        EXPECT_EQ(describe(planOf(*cp)), c.plan) << "pattern " << c.pattern << " /" << c.options;
+    }
+}
+
+/* The plan depends on the program alone: building it again gives the same
+ * bytes, the format and match limit (changed after compilation) do not
+ * enter it, and a search leaves the object as it was. */
+TEST(SearchPlan, PureAndOnlyRead)
+{
+    for (const PlanCase& c : kPlans) {
+        auto cp = qortest::compilePattern(c.pattern, c.options);
+        ASSERT_EQ(cp->status, qorStsOk);
+        const std::vector<Qor8u> before = cp->storage;
+        SearchPlan* again = new SearchPlan;
+        std::memset(again, 0xA5, sizeof *again);
+        reBuildSearchPlan(*reHeader(cp->re), reProgram(cp->re), *again);
+        /* The bytes a search can read: all before the node facts, and the
+         * facts of the program's nodes. */
+        const SearchPlan& kept = planOf(*cp);
+        const size_t nodes = static_cast<size_t>(kept.facts.nodes);
+        EXPECT_EQ(std::memcmp(again, &kept, offsetof(SearchPlan, facts.state) + nodes), 0) << c.pattern;
+        EXPECT_EQ(std::memcmp(again->facts.start, kept.facts.start, nodes * sizeof kept.facts.start[0]), 0) << c.pattern;
+        EXPECT_EQ(std::memcmp(again->facts.classBits, kept.facts.classBits, nodes * sizeof kept.facts.classBits[0]), 0)
+            << c.pattern;
+        delete again;
+        ASSERT_TRUE(reSearchPlanFits(planOf(*cp), *reHeader(cp->re)));
+        qorsRegExpSetFormat(0, cp->re);
+        qorsRegExpSetMatchLimit(7, cp->re);
+        qortest::runFind(cp->re, "xx Twain Sawyer singing\nab", 4, false);
+        qortest::runFind(cp->re, "xx Twain Sawyer singing\nab", 4, true);
+        std::vector<Qor8u> after = cp->storage;
+        /* Only the two fields the setters changed differ. */
+        std::memcpy(after.data() + offsetof(ReHeader, matchLimit), before.data() + offsetof(ReHeader, matchLimit), 4);
+        std::memcpy(after.data() + offsetof(ReHeader, format), before.data() + offsetof(ReHeader, format), 4);
+        EXPECT_TRUE(after == before) << c.pattern;
+    }
+}
+
+/* An object whose header no longer fits its plan (here: another option
+ * word written over it) is searched with a plan built for the call. */
+TEST(SearchPlan, StalePlan_IsNotUsed)
+{
+    auto cp = qortest::compilePattern("Twain", "");
+    ASSERT_EQ(cp->status, qorStsOk);
+    reHeader(cp->re)->optionBits = reOpt_g;
+    EXPECT_FALSE(reSearchPlanFits(planOf(*cp), *reHeader(cp->re)));
+    EXPECT_EQ(qortest::runFind(cp->re, "Twain and Twain", 4, false).text(), "ok 2 0+5 10+5");
+    EXPECT_EQ(qortest::runFind(cp->re, "Twain and Twain", 4, true).text(), "ok 2 0+5 10+5");
+}
+
+struct SearchCase {
+    const char* pattern;
+    const char* options;
+    const char* subject;
+    const char* expected;  /* FindResult::text() with capacity 8 (under g with groups: the captures) */
+};
+
+/* Subjects where the prefilter's candidates are false positives, where
+ * matches touch the subject's ends, under g, with empty matches. */
+const SearchCase kSearches[] = {
+    /* Folded literal. */
+    {"(?i)Twain", "", "twaiN", "ok 1 0+5"},
+    {"(?i)Twain", "", "TWAI twai TWAIX TWAIn", "ok 1 16+5"},
+    {"(?i)Twain", "g", "Twain tWaIn twain", "ok 3 0+5 6+5 12+5"},
+    {"(?i)Twain", "", "Twai\xC3\xA9n twa!n tw4in", "ok 0"},
+    {"(?i)t@in", "g", "T@IN t`in T@in", "ok 2 0+4 10+4"},
+    /* Literal sets. */
+    {"Tom|Sawyer|Huckleberry|Finn", "g", "Huckleberr Fin Sawye To", "ok 0"},
+    {"Tom|Sawyer|Huckleberry|Finn", "g", "TomSawyerHuckleberryFinn", "ok 4 0+3 3+6 9+11 20+4"},
+    {"Tom|Sawyer|Huckleberry|Finn", "", "Huckleberrx Huckleberry", "ok 1 12+11"},
+    {"(?i)Tom|Sawyer", "g", "tOM sAWYER sawyeR", "ok 3 0+3 4+6 11+6"},
+    {"([A-Za-z]awyer|[A-Za-z]inn)\\s", "g", "awyer Sawyer Finn\tginn", "ok 2 6+6 13+4"},
+    {"([A-Za-z]awyer|[A-Za-z]inn)\\s", "", " awyer 1inn xinnx yinn", "ok 0"},
+    {"([A-Za-z]awyer|[A-Za-z]inn)\\s", "", "Sawyer\n", "ok 2 0+7 0+6"},
+    /* Inner literal with the run before it. */
+    {"\\b\\w+nn\\b", "g", "nn inn Finny Quinn", "ok 2 3+3 13+5"},
+    {"\\b\\w+nn\\b", "", "nnnn", "ok 1 0+4"},
+    {"\\b\\w+nn\\b", "", "a nn b", "ok 0"},
+    {"[a-zA-Z]+ing", "g", "ing sing singing 1ing thing", "ok 3 4+4 9+7 22+5"},
+    {"[a-zA-Z]+ing", "", "ringing", "ok 1 0+7"},
+    {"[a-zA-Z]+ing", "", "in ing 9ing", "ok 0"},
+    {"\\s[a-zA-Z]{0,12}ing\\s", "g", " ing  abcdefghijklming \tsing\n", "ok 2 0+5 23+6"},
+    {"\\s[a-zA-Z]{0,12}ing\\s", "", " abcdefghijklmning ", "ok 0"},
+    {"\\s[a-zA-Z]{0,12}ing\\s", "", "x sing", "ok 0"},
+    {".{0,2}(Tom|Sawyer)", "g", "Tom\nxTom xyzSawyer", "ok 3 0+3 5+3 12+6"},
+    {".{2,4}(Tom|Sawyer)", "g", "Tom xTom abcdefTom", "ok 2 5+3 15+3"},
+    {"\xC3\xA9.(Tom)", "g", "\xC3\xA9\xC3\xA9Tom \xC3\xA9" "xTom", "ok 2 4+3 11+3"},
+    /* Code points as their UTF-8 units. */
+    {"\\x{221E}|\\x{2713}", "g", "\xE2\x88 \xE2\x88\x9E\xE2\x9C\x93\xE2\x9C", "ok 2 3+3 6+3"},
+    {"a\\x{221E}", "", "\xE2\x88\x9E a\xE2\x88\x9E", "ok 1 4+4"},
+    /* Empty matches and g. */
+    {"(?:Tom)?", "g", "xTom", "ok 3 0+0 1+3 4+0"},
+    {"a*|Tom", "g", "Tom", "ok 3 0+0 0+3 3+0"},
+};
+
+TEST(SearchPlan, Prefilters_FalsePositivesEndsGlobalAndEmpty)
+{
+    for (const SearchCase& c : kSearches) {
+        auto cp = qortest::compilePattern(c.pattern, c.options);
+        ASSERT_EQ(cp->status, qorStsOk) << c.pattern;
+        const auto fast = qortest::runFind(cp->re, c.subject, 8, false);
+        const auto plain = qortest::runFind(cp->re, c.subject, 8, true);
+        EXPECT_EQ(fast.text(), c.expected) << "pattern " << c.pattern << " /" << c.options << " on \"" << c.subject << "\"";
+        EXPECT_EQ(plain.text(), c.expected) << "plain, pattern " << c.pattern;
+    }
+}
+
+/* The prefilter patterns on random subjects built from pieces of their
+ * literals: the plan never changes a result or a status, whatever the
+ * format and options. */
+TEST(SearchPlan, RandomSubjects_PlanAgreesWithThePlainWalk)
+{
+    const char* const patterns[] = {
+        "(?i)Twain", "Tom|Sawyer|Huckleberry|Finn", "(?i)Tom|Sawyer|Huckleberry|Finn",
+        "([A-Za-z]awyer|[A-Za-z]inn)\\s", "\\b\\w+nn\\b", "[a-zA-Z]+ing", "\\s[a-zA-Z]{0,12}ing\\s",
+        ".{0,2}(Tom|Sawyer|Huckleberry|Finn)", ".{2,4}(Tom|Sawyer|Huckleberry|Finn)",
+        "Tom.{10,25}river|river.{10,25}Tom", "[a-z]shing", "(a|b)?nn", "x(?=ing)\\w*ing", "(?<=s)ing|inn",
+        "\\w{2,3}nn", "(?:ab|c)+nn", "[^x]*?ing",
+    };
+    const char* const pieces[] = {"Tw", "ain", "tWAIN", "To", "m", "Saw", "yer", "Huck", "leberry", "Fi", "nn",
+                                  "ing", "i", "n", "g", " ", "\n", "\t", "s", "river", "x", "ab", "c",
+                                  "\xC3\xA9", "\xE2\x88\x9E", "\x80", "1", "_"};
+    std::mt19937 rng(5150);
+    for (const char* pattern : patterns) {
+        for (const char* opts : {"", "g", "gi", "gm", "gs"}) {
+            auto cp = qortest::compilePattern(pattern, opts);
+            ASSERT_EQ(cp->status, qorStsOk) << pattern;
+            qorsRegExpSetMatchLimit(1000000, cp->re);
+            for (int round = 0; round < 150; ++round) {
+                qorsRegExpSetFormat(static_cast<QorsRegExpFormat>(round & 1), cp->re);
+                std::string subject;
+                const int n = static_cast<int>(rng() % 24);
+                for (int k = 0; k < n; ++k)
+                    subject += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+                const auto fast = qortest::runFind(cp->re, subject, 9, false);
+                const auto plain = qortest::runFind(cp->re, subject, 9, true);
+                ASSERT_EQ(fast.text(), plain.text()) << "pattern " << pattern << " /" << opts << " subject \"" << subject << "\"";
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* The smallest match limit with which the search does not run out. */
+Qor32s leastLimit(QorsRegExp* re, const std::string& subject, bool plain)
+{
+    Qor32s lo = 0, hi = 1 << 22;
+    while (lo < hi) {
+        const Qor32s mid = lo + (hi - lo) / 2;
+        qorsRegExpSetMatchLimit(mid, re);
+        if (qortest::runFind(re, subject, 8, plain).status == qorStsRegExpMatchLimit)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+/* The plan runs no more nodes than the plain walk: the least limit that
+ * lets the search finish is never higher. */
+TEST(SearchPlan, Prefilters_RunNoMoreNodesThanThePlainWalk)
+{
+    for (const SearchCase& c : kSearches) {
+        auto cp = qortest::compilePattern(c.pattern, c.options);
+        ASSERT_EQ(cp->status, qorStsOk);
+        const Qor32s plain = leastLimit(cp->re, c.subject, true);
+        const Qor32s fast = leastLimit(cp->re, c.subject, false);
+        EXPECT_LE(fast, plain) << "pattern " << c.pattern << " on \"" << c.subject << "\"";
+    }
+}
+
+} // namespace

@@ -77,6 +77,135 @@ inline void setSlot(ReMatchContext* c, Qor32s i, const Qor8u* p, Qor32s len)
     c->captures[i].length = len;
 }
 
+/* The character at P (R >= 1): one unit under format 0, the UTF-8 reading
+ * under format 1. */
+inline ReChar readChar(const ReMatchContext* c, const Qor8u* P, Qor32s R)
+{
+    if (c->format != 1)
+        return ReChar{*P, 1};
+    return reDecodeUtf8(P, R);
+}
+
+/* The width of the character that ends at p, the reading having started at
+ * the boundary floor. */
+inline Qor32s widthBefore(const ReMatchContext* c, const Qor8u* floor, const Qor8u* p)
+{
+    return c->format != 1 ? 1 : reWidthBefore(floor, p);
+}
+
+/* The count that a quantifier's maximum stands for: reRepeatInfinite is no
+ * limit at all (a count never reaches the largest Qor32s: every copy of a
+ * counted item takes a unit, and subjects hold fewer than 2^31 units). */
+inline Qor32s quantMax(const QorsRegExpNode* q)
+{
+    return q->w2 == reRepeatInfinite ? 0x7FFFFFFF : q->w2;
+}
+
+/* Whether a back reference may take another number of units than its
+ * capture holds: under reOpt_i on UTF-8 text, where characters fold
+ * through the character table. */
+inline bool foldsByTable(const ReMatchContext* c) { return (c->flags & reOpt_i) && c->format == 1; }
+
+/* The text of capture num matched at P: the units it takes there, or -1.
+ * An unset capture never matches; an empty one matches the empty text
+ * everywhere, at the end of the subject too. Under reOpt_i: on bytes the
+ * ASCII letters fold, on UTF-8 text every character folds through the same
+ * one-to-one table as code-point items (invalid forms compare as units). */
+Qor32s backRefWidth(const Qor8u* P, Qor32s R, const ReMatchContext* c, Qor32s num)
+{
+    if (num < 0 || num >= c->slotCount)
+        return -1;
+    const Qor32s len = c->captures[num].length;
+    if (len < 0)
+        return -1;
+    const Qor8u* t = slotStart(c, num);
+    if (!foldsByTable(c)) {
+        if (len > R)
+            return -1;
+        return reUnitsEq(P, t, len, (c->flags & reOpt_i) != 0) ? len : -1;
+    }
+    Qor32s i = 0;
+    Qor32s j = 0;
+    while (i < len) {
+        if (j >= R)
+            return -1;
+        const Qor32u a = t[i];
+        const Qor32u b = P[j];
+        if (a < 0x80 && b < 0x80) {
+            if (a != b && reFoldCase(static_cast<Qor32s>(a)) != reFoldCase(static_cast<Qor32s>(b)))
+                return -1;
+            ++i;
+            ++j;
+            continue;
+        }
+        const ReChar x = reDecodeUtf8(t + i, len - i);
+        const ReChar y = reDecodeUtf8(P + j, R - j);
+        if ((x.width == 1 && a >= 0x80) || (y.width == 1 && b >= 0x80)) {
+            if (a != b)
+                return -1;
+            ++i;
+            ++j;
+            continue;
+        }
+        if (x.cp != y.cp && reFoldCase(x.cp) != reFoldCase(y.cp))
+            return -1;
+        i += x.width;
+        j += y.width;
+    }
+    return j;
+}
+
+/* The capture numbers that the nodes from..to-1 can set: [lo, hi). They
+ * are numbered in the order of their openers, so they form one run. */
+struct ReCaptureRun {
+    Qor32s lo;
+    Qor32s hi;
+};
+
+ReCaptureRun capturesIn(const ReMatchContext* c, Qor32s from, Qor32s to)
+{
+    ReCaptureRun run{0, 0};
+    for (Qor32s i = from; i < to; ++i) {
+        const QorsRegExpNode& n = c->program[i];
+        if (n.w0 == reOpGroup && n.w3 > 0 && n.w3 < c->slotCount) {
+            if (run.hi == 0 || n.w3 < run.lo)
+                run.lo = n.w3;
+            if (n.w3 + 1 > run.hi)
+                run.hi = n.w3 + 1;
+        }
+    }
+    return run;
+}
+
+/* Is this frame below the nesting bound? */
+inline bool tooDeep(const ReMatchContext* c)
+{
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < c->stackFloor;
+}
+
+/* Runs fn with the capture slots lo..hi-1 put back as they were before it
+ * when it does not match: a construct whose sub-match sets captures and is
+ * then given up (a lookaround, a once-only iteration) leaves no trace. The
+ * slots are kept on the frame, a few per nested call. */
+template <class Fn>
+int keepingCaptures(ReMatchContext* c, Qor32s lo, Qor32s hi, Fn&& fn)
+{
+    constexpr Qor32s kPerFrame = 8;
+    if (lo >= hi)
+        return fn();
+    if (tooDeep(c)) {
+        c->counter = -1;
+        return 1;
+    }
+    ReCaptureSlot saved[kPerFrame];
+    const Qor32s n = hi - lo < kPerFrame ? hi - lo : kPerFrame;
+    std::memcpy(saved, c->captures + lo, sizeof(ReCaptureSlot) * static_cast<size_t>(n));
+    const int r = lo + n < hi ? keepingCaptures(c, lo + n, hi, fn) : fn();
+    if (r != 0)
+        std::memcpy(c->captures + lo, saved, sizeof(ReCaptureSlot) * static_cast<size_t>(n));
+    return r;
+}
+
 /* The next bar owned by the construct with signed serial s after node a
  * and before node limit, or -1. */
 Qor32s nextBar(const ReMatchContext* c, Qor32s a, Qor32s limit, Qor32s s)
@@ -99,6 +228,8 @@ inline int programEnd(const ReMatchContext* c)
 /* One copy of a single item at P: its width in units, or -1. */
 Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n)
 {
+    if (n->w0 == reOpBackRef)
+        return backRefWidth(P, R, c, n->w1);
     if (R <= 0)
         return -1;
     switch (n->w0) {
@@ -114,7 +245,7 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
     case reOpAnyByte:
         return 1;
     case reOpCharType: {
-        const ReChar ch = reDecodeUtf8(P, R);
+        const ReChar ch = readChar(c, P, R);
         return reTypeTest(n->w1, *P, (c->flags & reOpt_s) != 0) >= 0 ? ch.width : -1;
     }
     case reOpClass: {
@@ -123,27 +254,20 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
             if (r >= 0)
                 return r ? 1 : -1;
         }
-        const ReChar ch = reDecodeUtf8(P, R);
+        const ReChar ch = readChar(c, P, R);
         return reClassTest(n, *P, ch, c->flags) ? ch.width : -1;
     }
     case reOpCodePoint:
     case reOpProperty:
     case reOpRange:
     case reOpRangeSet: {
-        const ReChar ch = reDecodeUtf8(P, R);
+        const ReChar ch = readChar(c, P, R);
         return reCodePointItem(n, ch.cp, c->flags) ? ch.width : -1;
     }
     case reOpExtChar:
+        if (c->format != 1)
+            return reIsExtBase(*P) ? 1 : -1;
         return reExtCharWidth(P, R);
-    case reOpBackRef: {
-        const Qor32s num = n->w1;
-        if (num < 0 || num >= c->slotCount)
-            return -1;
-        const Qor32s len = c->captures[num].length;
-        if (len < 0 || len > R)
-            return -1;
-        return reUnitsEq(P, slotStart(c, num), len, (c->flags & reOpt_i) != 0) ? len : -1;
-    }
     default:
         return -1;
     }
@@ -160,6 +284,8 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
     case reOpBackRef:
         return c->captures[n->w1].length;
     case reOpExtChar: {
+        if (c->format != 1)
+            return 1;
         /* Marks belong to the character before them: step back over marks
          * to the base. */
         const Qor8u* q = p;
@@ -174,7 +300,7 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
         return static_cast<Qor32s>(p - q);
     }
     default:
-        return reWidthBefore(start, p);
+        return widthBefore(c, start, p);
     }
 }
 
@@ -186,7 +312,12 @@ int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
            const QorsRegExpNode* q, Qor32s rest)
 {
     const Qor32s min = q->w1;
-    const Qor32s max = q->w2;
+    const Qor32s max = quantMax(q);
+    if (n->w0 == reOpBackRef && n->w1 >= 0 && n->w1 < c->slotCount && c->captures[n->w1].length == 0) {
+        /* Copies of an empty capture take nothing: any count holds. */
+        c->pc = rest;
+        return run(P, R, c);
+    }
     if (R == 0 && min > 0)
         return kFailed;
     const Qor32u flags0 = c->flags;
@@ -246,7 +377,16 @@ int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
             }
             if (count <= min || c->counter < 0)
                 break;
-            const Qor32s w = lastWidth(c, n, P, p);
+            Qor32s w;
+            if (n->w0 == reOpBackRef && foldsByTable(c)) {
+                /* Copies may differ in width: find where the last one began. */
+                const Qor8u* b = P;
+                for (Qor32s k = 1; k < count; ++k)
+                    b += itemWidth(b, static_cast<Qor32s>(R - (b - P)), c, n);
+                w = static_cast<Qor32s>(p - b);
+            } else {
+                w = lastWidth(c, n, P, p);
+            }
             p -= w;
             r += w;
             len0(c) -= w;
@@ -406,21 +546,20 @@ bool lookaround(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
     bool matched = false;
     bool possible = true;
     if (behind) {
+        /* The body runs from the start of the width-th character before
+         * P; with fewer characters before P the condition is false. */
         const Qor32s width = n.w3;
         const Qor8u* S = c->subject;
-        if (P - S < width) {
+        if (width < 0 || P - S < width) {
             possible = false;
         } else {
-            /* Step back width characters of the reading from the subject
-             * start; when fewer lie before P, width units. */
             const Qor8u* q = P;
             Qor32s count = 0;
             while (count < width && q > S) {
-                q -= reWidthBefore(S, q);
+                q -= widthBefore(c, S, q);
                 ++count;
             }
-            if (count < width)
-                q = P - width;
+            possible = count == width;
             start = q;
             rem = static_cast<Qor32s>(P - q) + R + c->extra;
         }
@@ -559,6 +698,17 @@ int iterate(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, ReCaptureSlot
     return goOn(P, R, c, nested);
 }
 
+/* The captures that the lookaround condition of a conditional at p can
+ * set (none for other openers). */
+ReCaptureRun conditionCaptures(const ReMatchContext* c, Qor32s p)
+{
+    const QorsRegExpNode& n = c->program[p];
+    if (n.w0 != reOpCond || n.w2 < 1 || !isLookaround(c->program[p + 1].w0))
+        return ReCaptureRun{0, 0};
+    const Qor32s ce = p + 1 + c->program[p + 1].w2 + 1;
+    return capturesIn(c, p + 2, ce < p + n.w2 + 1 ? ce : p + n.w2 + 1);
+}
+
 /* Entry into the group opened at node p. */
 int groupEntry(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
 {
@@ -569,7 +719,7 @@ int groupEntry(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
         return kFailed;
     const QorsRegExpNode* q = quantAfter(c, e);
     const Qor32s min = q ? q->w1 : 1;
-    const Qor32s max = q ? q->w2 : 1;
+    const Qor32s max = q ? quantMax(q) : 1;
     if (min == 0 && max == 0) {
         c->pc = e + 2;
         return kGoOn;
@@ -591,6 +741,9 @@ int groupEntry(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
         remembered = c->captures[n.w3];
         setSlot(c, n.w3, P, 0);
     }
+    const ReCaptureRun caps = conditionCaptures(c, p);
+    if (caps.lo < caps.hi)
+        return keepingCaptures(c, caps.lo, caps.hi, [&] { return iterate(P, R, c, p, remembered, false); });
     return iterate(P, R, c, p, remembered, false);
 }
 
@@ -632,7 +785,9 @@ int groupEnd(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s s)
     } else {
         /* Another iteration, with the options in force at the opener. */
         c->flags = n.w0 == reOpFlagGroup ? static_cast<Qor32u>(n.w3) : static_cast<Qor32u>(c->program[e].w2);
-        r = iterate(P, R, c, p, cap >= 0 ? c->captures[cap] : ReCaptureSlot{0, -1}, true);
+        const ReCaptureSlot remembered = cap >= 0 ? c->captures[cap] : ReCaptureSlot{0, -1};
+        const ReCaptureRun caps = conditionCaptures(c, p);
+        r = keepingCaptures(c, caps.lo, caps.hi, [&] { return iterate(P, R, c, p, remembered, true); });
     }
     if (r == kMatched)
         return kMatched;
@@ -644,37 +799,45 @@ int groupEnd(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s s)
 }
 
 /* Once-only group without a quantifier or with a greedy one: min and max
- * iterations still required and allowed. */
-int onceGreedy(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, Qor32s min, Qor32s max)
+ * iterations still required and allowed; caps: the captures of its body,
+ * put back when an iteration is given up. */
+int onceGreedy(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, Qor32s min, Qor32s max, ReCaptureRun caps)
 {
     const QorsRegExpNode& n = c->program[p];
     const Qor32s e = p + n.w2 + 1;
     const Qor32s after = quantAfter(c, e) ? e + 2 : e + 1;
     const Qor32u flags0 = c->flags;
     if (max > 0) {
-        const Qor32s savedEnd = c->end;
         const Qor32s lenBefore = len0(c);
-        c->end = e;
-        const bool ok = isolated(P, R, c, p + 1, e, n.w1);
-        c->end = savedEnd;
-        if (!ok) {
-            if (c->counter < 0 || min > 0)
+        bool ok = false;
+        Qor32s k = 0;
+        const int r = keepingCaptures(c, caps.lo, caps.hi, [&] {
+            const Qor32s savedEnd = c->end;
+            c->end = e;
+            ok = isolated(P, R, c, p + 1, e, n.w1);
+            c->end = savedEnd;
+            if (!ok)
                 return kFailed;
-        } else {
-            const Qor32s k = len0(c) - lenBefore;
-            if (k > 0) {
-                if (onceGreedy(P + k, R - k, c, p, min - 1, max - 1) == kMatched)
-                    return kMatched;
-                len0(c) -= k;
-                c->flags = flags0;
-                if (min > 0 || c->counter < 0)
-                    return kFailed;
-            }
-        }
+            k = len0(c) - lenBefore;
+            if (k > 0)
+                return onceGreedy(P + k, R - k, c, p, min - 1, max - 1, caps);
+            /* An empty iteration: the repetition ends with it. */
+            c->pc = after;
+            return run(P, R, c);
+        });
+        if (r == kMatched)
+            return kMatched;
+        len0(c) = lenBefore;
+        c->flags = flags0;
+        if (c->counter < 0 || min > 0 || (ok && k == 0))
+            return kFailed;
+        /* This iteration given up, the earlier ones kept. */
     }
     c->pc = after;
     return run(P, R, c);
 }
+
+int onceLazy(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, Qor32s min, Qor32s max);
 
 /* Once-only group at node p. */
 int onceOnly(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
@@ -685,9 +848,18 @@ int onceOnly(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
         return kFailed;
     const QorsRegExpNode* q = quantAfter(c, e);
     const Qor32s min = q ? q->w1 : 1;
-    const Qor32s max = q ? q->w2 : 1;
+    const Qor32s max = q ? quantMax(q) : 1;
+    const ReCaptureRun caps = capturesIn(c, p + 1, e);
     if (!q || q->w0 == reOpGreedy)
-        return onceGreedy(P, R, c, p, min, max);
+        return onceGreedy(P, R, c, p, min, max, caps);
+    return keepingCaptures(c, caps.lo, caps.hi, [&] { return onceLazy(P, R, c, p, min, max); });
+}
+
+/* Lazy repetition of the once-only group at node p. */
+int onceLazy(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, Qor32s min, Qor32s max)
+{
+    const QorsRegExpNode& n = c->program[p];
+    const Qor32s e = p + n.w2 + 1;
 
     const Qor32u flags0 = c->flags;
     const Qor8u* pp = P;
@@ -729,12 +901,6 @@ int onceOnly(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
     len0(c) -= static_cast<Qor32s>(pp - P);
     c->flags = flags0;
     return kFailed;
-}
-
-/* Is this frame below the nesting bound? */
-inline bool tooDeep(const ReMatchContext* c)
-{
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < c->stackFloor;
 }
 
 int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
@@ -811,6 +977,17 @@ int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
             const Qor32s e = i + n.w2 + 1;
             if (n.w2 < 0 || e >= c->nodeCount)
                 return kFailed;
+            const ReCaptureRun caps = capturesIn(c, i + 1, e);
+            if (caps.lo < caps.hi) {
+                /* Captures set inside stay only while the path after the
+                 * lookaround holds. */
+                return keepingCaptures(c, caps.lo, caps.hi, [&] {
+                    if (!lookaround(P, R, c, i))
+                        return kFailed;
+                    c->pc = e + 1;
+                    return run(P, R, c);
+                });
+            }
             if (!lookaround(P, R, c, i))
                 return kFailed;
             c->pc = e + 1;

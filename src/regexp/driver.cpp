@@ -349,6 +349,8 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, Qo
     c.counter = h->matchLimit;
     c.format = h->format;
     c.stackFloor = reStackFloor();
+    c.behindEnd = -1;
+    c.behindAt = nullptr;
     c.stackHit = 0;
     c.plain = ownRegExpIsPlain() ? 1 : 0;
     s.fast = !c.plain;

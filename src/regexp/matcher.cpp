@@ -283,6 +283,8 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
         return 1;
     case reOpBackRef:
         return c->captures[n->w1].length;
+    case reOpString:
+        return n->w2;
     case reOpExtChar: {
         if (c->format != 1)
             return 1;
@@ -449,12 +451,16 @@ int item(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s i)
     if (qi < c->nodeCount && isQuantifier(c->program[qi])) {
         if (n->w0 != reOpString)
             return repeat(P, R, c, n, c->program + qi, qi + 1);
-        /* A quantifier after a literal run repeats its last unit: the run
-         * but its last unit must match first. */
-        const Qor32s head = n->w2 - 1;
-        if (R < head || !reUnitsEq(P, reLoadRef(c->program, n->w4), head, (c->flags & reOpt_i) != 0))
+        /* A quantifier after a literal run repeats its last character (a
+         * complete UTF-8 sequence at its end, else its last unit, in both
+         * formats): the rest of the run must match first. */
+        const Qor8u* lit = reLoadRef(c->program, n->w4);
+        const Qor32s tail = n->w2 >= 1 ? reWidthBefore(lit, lit + n->w2) : 1;
+        const Qor32s head = n->w2 - tail;
+        if (head < 0 || R < head || !reUnitsEq(P, lit, head, (c->flags & reOpt_i) != 0))
             return kFailed;
-        QorsRegExpNode last{reOpChar, reLoadRef(c->program, n->w4)[head], 0, 0, 0};
+        QorsRegExpNode last = tail == 1 ? QorsRegExpNode{reOpChar, lit[head], 0, 0, 0}
+                                        : QorsRegExpNode{reOpString, 0, tail, 0, n->w4 + static_cast<Qor32u>(head)};
         len0(c) += head;
         if (repeat(P + head, R - head, c, &last, c->program + qi, qi + 1) == kMatched)
             return kMatched;
@@ -533,6 +539,160 @@ bool isolated(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s first, Qor32s 
     }
 }
 
+/* The width in characters, under the search's format, of the nodes
+ * from..to-1 (one alternative, without bars of its own level), or -1 when
+ * it has no single width. A literal run counts its characters (its UTF-8
+ * characters under format 1); a quantifier repeats the last item (the last
+ * character of a run) min times in all. */
+Qor32s charWidth(const ReMatchContext* c, Qor32s from, Qor32s to)
+{
+    Qor32s width = 0;
+    Qor32s last = 0;
+    for (Qor32s i = from; i < to;) {
+        const QorsRegExpNode& n = c->program[i];
+        switch (n.w0) {
+        case reOpAnyByte:
+            if (c->format == 1)
+                return -1;
+            [[fallthrough]];
+        case reOpChar:
+        case reOpCharType:
+        case reOpCodePoint:
+        case reOpProperty:
+        case reOpRange:
+        case reOpRangeSet:
+        case reOpExtChar:
+            ++width;
+            last = 1;
+            ++i;
+            break;
+        case reOpClass:
+            ++width;
+            last = 1;
+            i += 1 + (n.w2 > 0 ? n.w2 : 0);
+            break;
+        case reOpString: {
+            Qor32s chars = n.w2;
+            if (c->format == 1) {
+                const Qor8u* lit = reLoadRef(c->program, n.w4);
+                chars = 0;
+                for (Qor32s k = 0; k < n.w2; k += reDecodeUtf8(lit + k, n.w2 - k).width)
+                    ++chars;
+            }
+            width += chars;
+            last = 1;
+            ++i;
+            break;
+        }
+        case reOpLazy:
+        case reOpGreedy:
+            if (n.w1 != n.w2)
+                return -1;
+            width += (n.w1 - 1) * last;
+            last = 0;
+            ++i;
+            break;
+        case reOpAssert:
+        case reOpSetFlags:
+            last = 0;
+            ++i;
+            break;
+        case reOpLookBehind:
+        case reOpNegLookBehind:
+        case reOpLookAhead:
+        case reOpNegLookAhead:
+            last = 0;
+            i += n.w2 + 2;
+            break;
+        case reOpGroup:
+        case reOpNoCapture:
+        case reOpFlagGroup:
+        case reOpOnceOnly: {
+            const Qor32s e = i + n.w2 + 1;
+            if (n.w2 < 0 || e > to)
+                return -1;
+            Qor32s body = -1;
+            Qor32s a = i + 1;
+            for (Qor32s b = i + 1; b <= e; ++b) {
+                if (b == e || (c->program[b].w0 == reOpAlt && c->program[b].w1 == n.w1)) {
+                    const Qor32s w = charWidth(c, a, b);
+                    if (w < 0 || (body >= 0 && w != body))
+                        return -1;
+                    body = w;
+                    a = b + 1;
+                }
+            }
+            width += body;
+            last = body;
+            i = e + 1;
+            break;
+        }
+        default:
+            return -1;
+        }
+    }
+    return width;
+}
+
+/* The start of the count-th character before P, or null when fewer lie
+ * between the subject start and P. */
+const Qor8u* charsBack(const ReMatchContext* c, const Qor8u* P, Qor32s count)
+{
+    const Qor8u* S = c->subject;
+    const Qor8u* q = P;
+    for (Qor32s k = 0; k < count; ++k) {
+        if (q <= S)
+            return nullptr;
+        q -= widthBefore(c, S, q);
+    }
+    return q;
+}
+
+/* A lookbehind body at node p on the text before P: true when one of its
+ * alternatives matches text that ends exactly at P. An alternative of a
+ * single width N in characters runs from the start of the N-th character
+ * before P (with fewer characters before P it fails); one without a single
+ * width runs from every start up to the opener's width in characters back. */
+bool lookbehindBody(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
+{
+    const QorsRegExpNode& n = c->program[p];
+    const Qor32s e = p + n.w2 + 1;
+    const Qor32u flags0 = c->flags;
+    const Qor32s len = len0(c);
+    const Qor32s savedEnd = c->behindEnd;
+    const Qor8u* savedAt = c->behindAt;
+    c->behindEnd = e;
+    c->behindAt = P;
+    bool matched = false;
+    Qor32s a = p + 1;
+    for (;;) {
+        Qor32s b = nextBar(c, a, e, n.w1);
+        if (b < 0)
+            b = e;
+        const Qor32s width = charWidth(c, a, b);
+        const Qor32s most = width >= 0 ? width : (n.w3 > 0 ? n.w3 : 0);
+        for (Qor32s k = width >= 0 ? width : 0; k <= most && !matched; ++k) {
+            const Qor8u* q = charsBack(c, P, k);
+            if (!q)
+                break;
+            c->pc = a;
+            matched = run(q, static_cast<Qor32s>(P - q) + R, c) == kMatched;
+            c->flags = flags0;
+            len0(c) = len;
+            if (c->counter < 0)
+                break;
+        }
+        if (matched || c->counter < 0 || b == e)
+            break;
+        c->flags = static_cast<Qor32u>(c->program[b].w2);
+        a = b + 1;
+    }
+    c->flags = flags0;
+    c->behindEnd = savedEnd;
+    c->behindAt = savedAt;
+    return matched;
+}
+
 /* A lookaround at node p: true when its condition holds at P. The body
  * sees the whole subject, past the literal cut too. */
 bool lookaround(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
@@ -541,40 +701,16 @@ bool lookaround(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
     const Qor32s e = p + n.w2 + 1;
     const bool behind = n.w0 == reOpLookBehind || n.w0 == reOpNegLookBehind;
     const bool negative = n.w0 == reOpNegLookBehind || n.w0 == reOpNegLookAhead;
-    const Qor8u* start = P;
-    Qor32s rem = R + c->extra;
-    bool matched = false;
-    bool possible = true;
-    if (behind) {
-        /* The body runs from the start of the width-th character before
-         * P; with fewer characters before P the condition is false. */
-        const Qor32s width = n.w3;
-        const Qor8u* S = c->subject;
-        if (width < 0 || P - S < width) {
-            possible = false;
-        } else {
-            const Qor8u* q = P;
-            Qor32s count = 0;
-            while (count < width && q > S) {
-                q -= widthBefore(c, S, q);
-                ++count;
-            }
-            possible = count == width;
-            start = q;
-            rem = static_cast<Qor32s>(P - q) + R + c->extra;
-        }
-    }
-    if (possible) {
-        const Qor32s savedEnd = c->end;
-        const Qor32s savedExtra = c->extra;
-        const Qor32s savedLen = len0(c);
-        c->end = e;
-        c->extra = 0;
-        matched = isolated(start, rem, c, p + 1, e, n.w1);
-        c->end = savedEnd;
-        c->extra = savedExtra;
-        len0(c) = savedLen;
-    }
+    const Qor32s savedEnd = c->end;
+    const Qor32s savedExtra = c->extra;
+    const Qor32s savedLen = len0(c);
+    const Qor32s rem = R + c->extra;
+    c->end = e;
+    c->extra = 0;
+    const bool matched = behind ? lookbehindBody(P, rem, c, p) : isolated(P, rem, c, p + 1, e, n.w1);
+    c->end = savedEnd;
+    c->extra = savedExtra;
+    len0(c) = savedLen;
     return matched != negative;
 }
 
@@ -913,8 +1049,11 @@ int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
     for (;;) {
         if (c->counter < 0)
             return kFailed;
-        if (c->pc == c->end)
+        if (c->pc == c->end) {
+            if (c->end == c->behindEnd && P != c->behindAt)
+                return kFailed;  /* a lookbehind body ends where the lookbehind stands */
             return c->end == c->nodeCount ? programEnd(c) : kMatched;
+        }
         if (R < 0 || c->pc < 0 || c->pc > c->nodeCount)
             return kFailed;
         if (c->pc == c->nodeCount)
@@ -953,6 +1092,8 @@ int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
                 return groupEnd(P, R, c, n.w1);
             if (n.w1 == 0 && c->end == c->nodeCount)
                 return programEnd(c);
+            if (c->end == c->behindEnd && n.w1 == c->program[c->end].w1 && P != c->behindAt)
+                return kFailed;
             return kMatched;
         case reOpGroup:
         case reOpNoCapture:

@@ -31,6 +31,8 @@ struct ReMatchContext {
     Qor32s nodeCount;   /* end of the whole program */
     Qor32s extra;       /* units past the literal cut that assertions and
                            lookarounds still see (0 inside lookarounds) */
+    Qor32s behindEnd;   /* end node of the lookbehind whose body runs, or -1 */
+    const Qor8u* behindAt; /* where that lookbehind stands: its body must end there */
     uintptr_t stackFloor;  /* the matcher never nests below this address */
     Qor32s stackHit;    /* set when the nesting bound ended the search */
     Qor32s plain;       /* 1: run without the shortcuts that skip work */

@@ -157,7 +157,6 @@ int attempt(Search& s, const Qor8u* P, Qor32s R)
         c.captures[i].start = 0;
         c.captures[i].length = -1;
     }
-    c.reentry = 0;
     c.leadRunEnd = nullptr;
     const Qor32s nodes = s.h->nodeCount;
     if (s.altCount < 0) {
@@ -327,8 +326,8 @@ void copyRecords(const Search& s, QorsRegExpMatch* out, Qor32s from, Qor32s coun
 
 /* The search proper, its arguments checked, with the call's scratch. */
 QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, QorsRegExpMatch* pMatches,
-                 Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupWork* groupRecords, ReCaptureSlot* slots,
-                 Qor32s groupLimit)
+                 Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupRecord* groupRecords, ReCaptureSlot* slots,
+                 const ReScratchNeeds& need)
 {
     const ReHeader* h = reHeader(pRegExp);
     const Qor32s capacity = *pNumMatches;
@@ -339,7 +338,8 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, Qo
     c.program = reProgram(pRegExp);
     c.captures = slots;
     c.groups = groupRecords;
-    c.groupLimit = groupLimit;
+    c.groupLimit = need.groupRecords;
+    c.undoWords = 3 * need.undoSlots;
     c.subject = pSrc;
     c.nodeCount = h->nodeCount;
     c.end = h->nodeCount;
@@ -351,9 +351,7 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, Qo
     c.stackFloor = reStackFloor();
     c.behindEnd = -1;
     c.behindAt = nullptr;
-    c.stackHit = 0;
-    c.plain = ownRegExpIsPlain() ? 1 : 0;
-    s.fast = !c.plain;
+    s.fast = !ownRegExpIsPlain();
     c.cache = nullptr;
     c.leadItem = -1;
     c.leadRunEnd = nullptr;
@@ -635,9 +633,9 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
         return qorStsRegExpMatchLimit;
     void* scratch = __builtin_alloca(bytes);
     std::memset(scratch, 0, bytes);
-    auto* groupRecords = static_cast<ReGroupWork*>(scratch);
+    auto* groupRecords = static_cast<ReGroupRecord*>(scratch);
     auto* slots = reinterpret_cast<ReCaptureSlot*>(groupRecords + need.groupRecords);
-    return search(pSrc, srcLen, pRegExp, pMatches, pNumMatches, wholeMatch, groupRecords, slots, need.groupRecords);
+    return search(pSrc, srcLen, pRegExp, pMatches, pNumMatches, wholeMatch, groupRecords, slots, need);
 }
 
 QORCH_FUNC(QorStatus) qorsRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp,

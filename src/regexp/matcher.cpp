@@ -532,9 +532,10 @@ ReCaptureRun conditionCaptures(const ReMatchContext* c, Qor32s p)
  * until a choice entry can take its next option. When the words of one
  * frame run out, run() calls itself to go on in a fresh block (the nesting
  * bound is checked there); a block is left only when all its entries are.
- * A nesting level thus costs its entries: 44 bytes for an iteration of
- * "(a|b)*" (group record, capture slot, alternatives), 28 for one of
- * "(?:ab)+", plus a frame for every kBlockWords words.
+ * A nesting level thus costs its entries: 52 bytes for an iteration of
+ * "(a|b)*" (group record, capture slot, alternatives), 40 for one of
+ * "(?:ab)+", 16 for one of "(?>a|b)*", plus a frame for every block of
+ * kBlockWords words (more when the capture undos of one step need it).
  *
  * Lookaround bodies and once-only iterations run as isolated sub-matches:
  * a call of run() whose entries are dropped when it returns, so that
@@ -544,8 +545,8 @@ ReCaptureRun conditionCaptures(const ReMatchContext* c, Qor32s p)
  * to go on with in bits 8-15, an operand in bits 16-31.
  */
 
-constexpr int kBlockWords = 1024;
-constexpr int kStepWords = 32;  /* most words one step pushes, capture undos apart */
+constexpr int kBlockWords = 512; /* words of a block, unless the capture undos of one step need more */
+constexpr int kStepWords = 32;   /* most words one step pushes, capture undos apart */
 
 enum ReEntryKind : Qor32u {
     kSlot = 1,   /* [start, length, tag | capture]: slot put back */
@@ -569,7 +570,7 @@ inline Qor32u tagOf(Qor32u kind, Qor32u flags, Qor32u operand)
 struct Machine {
     ReMatchContext* c;
     int top;
-    Qor32u words[kBlockWords];
+    Qor32u* words;
 
     Qor32u* push(int n)
     {
@@ -653,17 +654,21 @@ inline Qor32s captureOf(const ReMatchContext* c, const QorsRegExpNode& opener)
 
 int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
 {
-    if (tooDeep(c) || c->undoWords + kStepWords > kBlockWords) {
+    const int blockWords = c->undoWords + 2 * kStepWords > kBlockWords ? c->undoWords + 2 * kStepWords : kBlockWords;
+    const size_t blockBytes = sizeof(Qor32u) * static_cast<size_t>(blockWords);
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (here < c->stackFloor || here - c->stackFloor < blockBytes + 512) {
         c->counter = -1;
         return kFailed;
     }
     Machine m;
     m.c = c;
     m.top = 0;
+    m.words = static_cast<Qor32u*>(__builtin_alloca(blockBytes));
     const Qor8u* const E = P + R;  /* end of the visible text */
     const QorsRegExpNode* const prog = c->program;
     const Qor32s nodes = c->nodeCount;
-    const int roomLimit = kBlockWords - kStepWords - c->undoWords;
+    const int roomLimit = blockWords - kStepWords - c->undoWords;
     Qor32s pc = c->pc;
 
     /* State handed to the shared parts below. */
@@ -767,6 +772,30 @@ forward:
                     ++count;
                 }
                 if (greedy) {
+                    /* Runs of one-unit copies are taken in a tight loop
+                     * first (units below 0x80 are single characters in
+                     * both formats). */
+                    const Qor8u* lim = max - count < E - p ? p + (max - count) : E;
+                    const Qor8u* from = p;
+                    if (it->w0 == reOpChar) {
+                        const Qor32u ch = static_cast<Qor32u>(it->w1);
+                        const bool fold = (c->flags & reOpt_i) != 0;
+                        while (p < lim && reUnitEq(*p, ch, fold))
+                            ++p;
+                    } else if (it->w0 == reOpCharType) {
+                        const bool dotAll = (c->flags & reOpt_s) != 0;
+                        if (it->w1 == '.' && dotAll) {
+                            while (p < lim && *p < 0x80)
+                                ++p;
+                        } else if (it->w1 == '.') {
+                            while (p < lim && *p < 0x80 && *p != 10)
+                                ++p;
+                        } else {
+                            while (p < lim && *p < 0x80 && reTypeTest(it->w1, *p, dotAll) >= 0)
+                                ++p;
+                        }
+                    }
+                    count += static_cast<Qor32s>(p - from);
                     while (count < max) {
                         const Qor32s w = itemWidth(p, static_cast<Qor32s>(E - p), c, it);
                         if (w < 0)

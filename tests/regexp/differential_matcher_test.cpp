@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,6 +44,15 @@
 #endif
 
 namespace {
+
+/* PCRE2's compile options (without PCRE2 only the shortcuts are compared). */
+#ifdef QORCH_HAVE_PCRE2
+constexpr uint32_t kUtf = PCRE2_UTF;
+constexpr uint32_t kCaseless = PCRE2_CASELESS;
+#else
+constexpr uint32_t kUtf = 0;
+constexpr uint32_t kCaseless = 0;
+#endif
 
 #ifdef QORCH_HAVE_PCRE2
 /* PCRE2's first match as our record text ("ok N rec...", "ok 0"). */
@@ -168,7 +178,7 @@ TEST(DifferentialMatcher, LookbehindOnUtf8Text_AgreesWithPcre2)
         std::vector<std::string> subjects;
         for (int k = 0; k < 6; ++k)
             subjects.push_back(subjectOf(rng, alphabet, 6));
-        compare(g, "", 1, PCRE2_UTF, subjects, &compared, &refused);
+        compare(g, "", 1, kUtf, subjects, &compared, &refused);
         if (HasFatalFailure())
             return;
     }
@@ -344,7 +354,7 @@ TEST(DifferentialMatcher, FoldedBackReferencesOnUtf8Text_AgreeWithPcre2)
         std::vector<std::string> subjects;
         for (int k = 0; k < 300; ++k)
             subjects.push_back(subjectOf(rng, alphabet, 6));
-        compare(g, "i", 1, PCRE2_UTF | PCRE2_CASELESS, subjects, &compared);
+        compare(g, "i", 1, kUtf | kCaseless, subjects, &compared);
         if (HasFatalFailure())
             return;
     }

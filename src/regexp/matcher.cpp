@@ -619,9 +619,12 @@ const QorsRegExpNode* repeatedItem(const ReMatchContext* c, Qor32s i, QorsRegExp
 }
 
 /* Where the last of count copies of it from start to p began. */
-const Qor8u* lastCopyStart(ReMatchContext* c, const QorsRegExpNode* it, const Qor8u* start, const Qor8u* p,
-                           Qor32s count, const Qor8u* E)
+inline const Qor8u* lastCopyStart(ReMatchContext* c, const QorsRegExpNode* it, const Qor8u* start, const Qor8u* p,
+                                  Qor32s count, const Qor8u* E)
 {
+    /* A unit below 0x80 ends a one-unit character in both formats. */
+    if (p[-1] < 0x80 && it->w0 != reOpBackRef && it->w0 != reOpString && it->w0 != reOpExtChar)
+        return p - 1;
     if (it->w0 == reOpBackRef && foldsByTable(c)) {
         /* Folded copies may differ in width: count them again. */
         const Qor8u* b = start;
@@ -1394,20 +1397,29 @@ ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Q
     Qor32s highest = 0;
     Qor32s undo = 0;
     Qor32s captures = 0;
-    Qor16u atOpen[reMaxGroups];
-    Qor8u kind[reMaxGroups] = {};
+    Qor16u atOpen[reMaxGroups];       /* captures before the opener of a serial */
+    uint64_t isolatedBody[(reMaxGroups + 63) / 64] = {};  /* serials of lookarounds and once-only groups */
     for (Qor32s i = 0; i < nodeCount; ++i) {
         const QorsRegExpNode& n = program[i];
+        if (n.w0 < reOpLookBehind || n.w0 > reOpGroupEnd)
+            continue;
         const Qor32s serial = n.w1 < 0 ? -n.w1 : n.w1;
-        if (n.w0 >= reOpLookBehind && n.w0 <= reOpOnceOnly && serial >= 1 && serial <= reMaxSerial) {
+        if (serial < 1 || serial > reMaxSerial)
+            continue;
+        const uint64_t bit = uint64_t{1} << (serial & 63);
+        if (n.w0 != reOpGroupEnd) {
             const bool keeps = n.w0 == reOpGroup || n.w0 == reOpNoCapture || n.w0 == reOpFlagGroup || n.w0 == reOpCond;
-            if (keeps && serial > highest)
-                highest = serial;
-            atOpen[serial] = static_cast<Qor16u>(captures > 0xFFFF ? 0xFFFF : captures);
-            kind[serial] = keeps ? 0 : 1;
+            if (keeps) {
+                if (serial > highest)
+                    highest = serial;
+                isolatedBody[serial >> 6] &= ~bit;
+            } else {
+                isolatedBody[serial >> 6] |= bit;
+                atOpen[serial] = static_cast<Qor16u>(captures);
+            }
             if (n.w0 == reOpGroup)
                 ++captures;
-        } else if (n.w0 == reOpGroupEnd && serial >= 1 && serial <= reMaxSerial && n.w1 < 0 && kind[serial] == 1) {
+        } else if (n.w1 < 0 && (isolatedBody[serial >> 6] & bit)) {
             const Qor32s inside = captures - atOpen[serial];
             if (inside > undo)
                 undo = inside;

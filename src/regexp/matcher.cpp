@@ -1,11 +1,11 @@
 /*
  * matcher.cpp - the backtracking matcher (entry point reMatchAt, matcher.h).
  *
- * The matcher is a recursive interpreter of the flat program: every item
- * that consumes text calls the matcher again for the rest of the program,
- * so the machine stack holds the choice points; a failed call returns to
- * the innermost choice point, which tries its next option. A result of 0
- * (matched) ends all matching at once.
+ * The matcher interprets the flat program in a loop with an explicit
+ * backtracking stack (run(), below): choices push entries, writes to group
+ * records and capture slots push undo entries, and a failure pops back to
+ * the innermost choice that has an option left. A result of 0 (matched)
+ * ends all matching at once.
  *
  * The match-limit count. The counter starts at the object's matchLimit once
  * per call of the search and is shared by every start position, every
@@ -13,26 +13,29 @@
  * one executed node: the main loop takes one off before it acts on a node,
  * whatever the node does (an item, an assertion, a group opener, a group
  * end, a bar, an option change). Members of a bracket class, the items of a
- * repetition loop and the bodies that the repetition loops test again are
- * not counted again. Once the counter is below 0 every pending call fails
- * and the search ends with qorStsRegExpMatchLimit.
+ * repetition loop, the options a choice entry takes on backtracking and the
+ * further iterations of a once-only group are not counted again. Once the
+ * counter is below 0 every pending call fails and the search ends with
+ * qorStsRegExpMatchLimit.
  *
- * The nesting bound. Nesting grows with the number of items on the current
- * path, so a long subject could exhaust the machine stack. Every call
- * compares its frame address with ctx->stackFloor (the calling thread's
- * stack end plus a reserve, reStackFloor); below it the call sets the
- * counter to -1 and fails, so the search ends exactly as when the match
- * limit runs out.
+ * The nesting bound. The backtracking stack grows with the choices on the
+ * current path; it lives in blocks on the machine stack, and every block
+ * (and every isolated sub-match) is a call of run() that first compares
+ * its frame address, less the block, with ctx->stackFloor (the calling
+ * thread's stack end plus a reserve, reStackFloor); below it the call sets
+ * the counter to -1 and fails, so the search ends exactly as when the
+ * match limit runs out.
  *
- * Invariants kept by every call:
- * - Slot 0 holds (attempt start, running length); whatever a call adds to
- *   its length it takes off again before it fails.
- * - A call that fails leaves the group work record of every group it
- *   entered again, the capture slots, `end` and `flags` as it found them
- *   (a group end restores its record from a copy on its frame); the driver
+ * Invariants:
+ * - Slot 0's start is the attempt start; its length is written when the
+ *   whole program has matched.
+ * - A run() that fails leaves the group records, the capture slots, `end`
+ *   and `flags` as it found them (every write was logged); the driver
  *   resets the capture slots before each attempt.
  * - Nothing outside [subject, subject + remaining) is read; `extra` units
  *   past the literal cut are seen only by assertions and lookarounds.
+ * - The compiled object is never written: records and slots live in the
+ *   search's scratch.
  */
 #include "regexp/matcher.h"
 

@@ -653,6 +653,26 @@ bool lazyReady(ReMatchContext* c, const QorsRegExpNode* it, Qor32s rest, const Q
     return true;
 }
 
+/* One iteration of the once-only group at p as an isolated sub-match at P;
+ * true when it matched, c->hit being where it ended. Like a lookaround it
+ * sees the units past the literal cut: an iteration that takes them leaves
+ * no match for the rest, but it is the iteration the group keeps. */
+bool onceBody(const Qor8u* P, const Qor8u* E, ReMatchContext* c, Qor32s p)
+{
+    const QorsRegExpNode& n = c->program[p];
+    const Qor32s e = p + n.w2 + 1;
+    const Qor32s savedEnd = c->end;
+    const Qor32s savedExtra = c->extra;
+    const Qor32u flags0 = c->flags;
+    c->end = e;
+    c->extra = 0;
+    const bool ok = isolated(P, static_cast<Qor32s>(E - P) + savedExtra, c, p + 1, e, n.w1);
+    c->end = savedEnd;
+    c->extra = savedExtra;
+    c->flags = flags0;
+    return ok;
+}
+
 inline Qor32s captureOf(const ReMatchContext* c, const QorsRegExpNode& opener)
 {
     return (opener.w0 == reOpGroup && opener.w3 > 0 && opener.w3 < c->slotCount) ? opener.w3 : -1;
@@ -688,6 +708,8 @@ forward:
     for (;;) {
         if (c->counter < 0)
             return kFailed;
+        if (P > E)
+            goto fail;  /* a once-only iteration took units past the literal cut */
         if (pc == c->end) {
             if (c->end == c->behindEnd && P != c->behindAt)
                 goto fail;  /* a lookbehind body ends where the lookbehind stands */
@@ -700,7 +722,7 @@ forward:
             c->hit = P;
             return kMatched;
         }
-        if (pc < 0 || pc >= nodes || P > E)
+        if (pc < 0 || pc >= nodes)
             goto fail;
         if (m.top > roomLimit) {
             /* This block is full: go on in a fresh one. */
@@ -929,12 +951,7 @@ forward:
             const int onceIndex = m.top - 4;
             for (Qor32s k = caps.lo; k < caps.hi; ++k)
                 m.saveSlot(k);
-            const Qor32s savedEnd = c->end;
-            const Qor32u flags0 = c->flags;
-            c->end = e;
-            const bool ok = isolated(P, static_cast<Qor32s>(E - P), c, pc + 1, e, n.w1);
-            c->end = savedEnd;
-            c->flags = flags0;
+            const bool ok = onceBody(P, E, c, pc);
             if (!ok)
                 goto fail;
             if (c->hit > P) {
@@ -1170,12 +1187,7 @@ onceLazyMore: {
     const QorsRegExpNode* q = quantAfter(c, e);
     if (onceCount >= quantMax(q))
         goto fail;
-    const Qor32s savedEnd = c->end;
-    const Qor32u flags0 = c->flags;
-    c->end = e;
-    const bool ok = isolated(P, static_cast<Qor32s>(E - P), c, grp + 1, e, n.w1);
-    c->end = savedEnd;
-    c->flags = flags0;
+    const bool ok = onceBody(P, E, c, grp);
     if (!ok)
         goto fail;
     if (c->hit == P) {
@@ -1190,6 +1202,7 @@ onceLazyMore: {
 }
 
 fail:
+    c->onceAt = -1;  /* (a once-only step handed on is dropped with its path) */
     if (c->counter < 0)
         return kFailed;
     for (;;) {

@@ -590,9 +590,10 @@ inline std::string replace_impl(const Regex& re, bool global, const Template& t,
  * with qorsRegExpFree. Options are the letters of the C interface
  * ("i", "m", "s", "x"; "g" is implied by find_all and replace_all). A zero
  * byte in the pattern, which the C interface would take as its end, is
- * refused with qorStsBadArg at its offset. A search writes its working state
- * into the compiled object, so one Regex serves one search at a time, even
- * through a const reference. */
+ * refused with qorStsBadArg at its offset. A search only reads the compiled
+ * object (its working state lives on the calling thread's stack), so any
+ * number of threads may search with one Regex at once through const
+ * references; compiling or setting options must not overlap a search. */
 class Regex {
 public:
     Regex() = default;

@@ -370,17 +370,21 @@ typedef struct QorsRegExpMatch {
  * is written; with g the records so far stay and *pNumMatches is not
  * written).
  * Scratch: a search keeps its state on the calling thread's stack, sized
- * from the pattern: 32 bytes per group serial and 8 bytes per capture slot
- * (at most about 40 KB); the object is only read.
- * Nesting bound: the matcher nests once per item on the current path and
- * uses the stack of the calling thread down to a reserve of one eighth of
- * that stack (at least 8 KiB, at most 64 KiB), the scratch included; a
- * search that would nest deeper, or whose scratch does not fit above the
- * reserve, ends as if the match limit had run out (qorStsRegExpMatchLimit),
- * so a search never overflows the stack, whatever the match limit. One
- * iteration of a group such as "(a|b)*" takes about 500 bytes of stack on
- * 64-bit builds: about 2,000 iterations fit a 1 MiB stack, 16,000 an 8 MiB
- * one; a repeated single item ("[ab]*") does not nest per copy.
+ * from the pattern: 16 bytes per group serial and 8 bytes per capture slot
+ * (at most about 24 KB); the object is only read.
+ * Nesting bound: the matcher keeps its backtracking stack (one entry per
+ * choice on the current path) in blocks of 2 KiB on the stack of the
+ * calling thread, down to a reserve of one eighth of that stack (at least
+ * 8 KiB, at most 64 KiB), the scratch included; a search that would go
+ * deeper, or whose scratch does not fit above the reserve, ends as if the
+ * match limit had run out (qorStsRegExpMatchLimit), so a search never
+ * overflows the stack, whatever the match limit. One iteration of a group
+ * takes about 63 bytes of stack ("(a|b)*", "(ab)+"), 47 without a capture
+ * ("(?:a|b)*"), 19 for a once-only group: about 15,000 iterations fit a
+ * 1 MiB stack and 130,000 an 8 MiB one, so a line of 100 KB matches
+ * "^(a|b)*$"; a repeated single item ("[ab]*") takes no stack per copy.
+ * A lookaround or once-only body runs on a block of its own while it is
+ * tried, so searches need about 24 KiB of stack at the least.
  * Threads: a search keeps its working state on the calling thread and only
  * reads the compiled pattern, so any number of threads may search with one
  * object at once. qorsRegExpSetMatchLimit and qorsRegExpSetFormat write it:

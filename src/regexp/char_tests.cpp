@@ -81,20 +81,6 @@ bool reInsideChar(const Qor8u* floor, const Qor8u* pos, const Qor8u* limit)
     return false;
 }
 
-Qor32s reTypeTest(Qor32s letter, Qor32u u, bool dotAll)
-{
-    switch (letter) {
-    case '.': return (dotAll || u != 10) ? 0 : -1;
-    case 'd': return (u - '0' < 10u) ? 0 : -1;
-    case 'D': return (u - '0' < 10u) ? -1 : 0;
-    case 's': return (u == 32 || u - 9 < 2u || u - 12 < 2u) ? 0 : -1;
-    case 'S': return (u == 32 || u - 9 < 2u || u - 12 < 2u) ? -1 : 0;
-    case 'w': return reIsWordUnit(u) ? 0 : -1;
-    case 'W': return reIsWordUnit(u) ? -1 : 0;
-    default: return -1;
-    }
-}
-
 bool reUnitsEq(const Qor8u* s, const Qor8u* p, Qor32s n, bool fold)
 {
     if (!fold)

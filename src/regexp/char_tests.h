@@ -41,15 +41,27 @@ Qor32s reWidthBefore(const Qor8u* floor, const Qor8u* pos);
  * stops at pos); limit is the end of the readable text. */
 bool reInsideChar(const Qor8u* floor, const Qor8u* pos, const Qor8u* limit);
 
-/* The class-type test of one unit u for the letter ".", "d", "D", "s", "S",
- * "w" or "W"; any other letter never matches. "." matches everything but a
- * line feed, and everything when dotAll is set. */
-Qor32s reTypeTest(Qor32s letter, Qor32u u, bool dotAll);
-
 /* Word unit: A-Z, a-z, 0-9, "_". */
 inline bool reIsWordUnit(Qor32u u)
 {
     return (u - '0' < 10u) || ((u | 0x20u) - 'a' < 26u) || u == '_';
+}
+
+/* The class-type test of one unit u for the letter ".", "d", "D", "s", "S",
+ * "w" or "W"; any other letter never matches. "." matches everything but a
+ * line feed, and everything when dotAll is set. */
+inline Qor32s reTypeTest(Qor32s letter, Qor32u u, bool dotAll)
+{
+    switch (letter) {
+    case '.': return (dotAll || u != 10) ? 0 : -1;
+    case 'd': return (u - '0' < 10u) ? 0 : -1;
+    case 'D': return (u - '0' < 10u) ? -1 : 0;
+    case 's': return (u == 32 || u - 9 < 2u || u - 12 < 2u) ? 0 : -1;
+    case 'S': return (u == 32 || u - 9 < 2u || u - 12 < 2u) ? -1 : 0;
+    case 'w': return reIsWordUnit(u) ? 0 : -1;
+    case 'W': return reIsWordUnit(u) ? -1 : 0;
+    default: return -1;
+    }
 }
 
 /* Literal comparison of the subject unit s with the pattern unit p: equal,

@@ -87,7 +87,6 @@ int attempt(Search& s, const Qor8u* P, Qor32s R)
         c.captures[i].start = 0;
         c.captures[i].length = -1;
     }
-    c.reentry = 0;
     c.leadRunEnd = nullptr;
     const Qor32s nodes = s.h->nodeCount;
     if (p.altCount < 0) {
@@ -319,8 +318,8 @@ void copyRecords(const Search& s, QorsRegExpMatch* out, Qor32s from, Qor32s coun
 
 /* The search proper, its arguments checked, with the call's scratch. */
 QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, const SearchPlan& plan,
-                 QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupWork* groupRecords,
-                 ReCaptureSlot* slots, Qor32s groupLimit, uintptr_t stackFloor)
+                 QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupRecord* groupRecords,
+                 ReCaptureSlot* slots, const ReScratchNeeds& need, uintptr_t stackFloor)
 {
     const ReHeader* h = reHeader(pRegExp);
     const Qor32s capacity = *pNumMatches;
@@ -334,7 +333,8 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     c.program = reProgram(pRegExp);
     c.captures = slots;
     c.groups = groupRecords;
-    c.groupLimit = groupLimit;
+    c.groupLimit = need.groupRecords;
+    c.undoWords = 3 * need.undoSlots;
     c.subject = pSrc;
     c.nodeCount = h->nodeCount;
     c.end = h->nodeCount;
@@ -344,8 +344,8 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     c.counter = h->matchLimit;
     c.format = h->format;
     c.stackFloor = stackFloor;
-    c.stackHit = 0;
-    c.plain = s.fast ? 0 : 1;
+    c.behindEnd = -1;
+    c.behindAt = nullptr;
     ReNodeCache cache(&plan.facts);
     c.cache = s.fast ? &cache : nullptr;
     c.leadItem = s.fast ? plan.leadItem : -1;
@@ -472,6 +472,7 @@ QorStatus searchWithScratch(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* 
     ReScratchNeeds need;
     need.groupRecords = plan.scratchGroupRecords;
     need.slots = plan.scratchSlots;
+    need.undoSlots = plan.scratchUndoSlots;
     const size_t bytes = need.bytes();
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     const uintptr_t floor = reStackFloor();
@@ -479,10 +480,10 @@ QorStatus searchWithScratch(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* 
         return qorStsRegExpMatchLimit;
     void* scratch = __builtin_alloca(bytes);
     std::memset(scratch, 0, bytes);
-    auto* groupRecords = static_cast<ReGroupWork*>(scratch);
+    auto* groupRecords = static_cast<ReGroupRecord*>(scratch);
     auto* slots = reinterpret_cast<ReCaptureSlot*>(groupRecords + need.groupRecords);
-    return search(pSrc, srcLen, pRegExp, plan, pMatches, pNumMatches, wholeMatch, groupRecords, slots,
-                  need.groupRecords, floor);
+    return search(pSrc, srcLen, pRegExp, plan, pMatches, pNumMatches, wholeMatch, groupRecords, slots, need,
+                  floor);
 }
 
 /* An object without a plan that fits its header (its header or program

@@ -1,11 +1,11 @@
 /*
  * matcher.cpp - the backtracking matcher (entry point reMatchAt, matcher.h).
  *
- * The matcher is a recursive interpreter of the flat program: every item
- * that consumes text calls the matcher again for the rest of the program,
- * so the machine stack holds the choice points; a failed call returns to
- * the innermost choice point, which tries its next option. A result of 0
- * (matched) ends all matching at once.
+ * The matcher interprets the flat program in a loop with an explicit
+ * backtracking stack (run(), below): choices push entries, writes to group
+ * records and capture slots push undo entries, and a failure pops back to
+ * the innermost choice that has an option left. A result of 0 (matched)
+ * ends all matching at once.
  *
  * The match-limit count. The counter starts at the object's matchLimit once
  * per call of the search and is shared by every start position, every
@@ -13,26 +13,29 @@
  * one executed node: the main loop takes one off before it acts on a node,
  * whatever the node does (an item, an assertion, a group opener, a group
  * end, a bar, an option change). Members of a bracket class, the items of a
- * repetition loop and the bodies that the repetition loops test again are
- * not counted again. Once the counter is below 0 every pending call fails
- * and the search ends with qorStsRegExpMatchLimit.
+ * repetition loop, the options a choice entry takes on backtracking and the
+ * further iterations of a once-only group are not counted again. Once the
+ * counter is below 0 every pending call fails and the search ends with
+ * qorStsRegExpMatchLimit.
  *
- * The nesting bound. Nesting grows with the number of items on the current
- * path, so a long subject could exhaust the machine stack. Every call
- * compares its frame address with ctx->stackFloor (the calling thread's
- * stack end plus a reserve, reStackFloor); below it the call sets the
- * counter to -1 and fails, so the search ends exactly as when the match
- * limit runs out.
+ * The nesting bound. The backtracking stack grows with the choices on the
+ * current path; it lives in blocks on the machine stack, and every block
+ * (and every isolated sub-match) is a call of run() that first compares
+ * its frame address, less the block, with ctx->stackFloor (the calling
+ * thread's stack end plus a reserve, reStackFloor); below it the call sets
+ * the counter to -1 and fails, so the search ends exactly as when the
+ * match limit runs out.
  *
- * Invariants kept by every call:
- * - Slot 0 holds (attempt start, running length); whatever a call adds to
- *   its length it takes off again before it fails.
- * - A call that fails leaves the group work record of every group it
- *   entered again, the capture slots, `end` and `flags` as it found them
- *   (a group end restores its record from a copy on its frame); the driver
+ * Invariants:
+ * - Slot 0's start is the attempt start; its length is written when the
+ *   whole program has matched.
+ * - A run() that fails leaves the group records, the capture slots, `end`
+ *   and `flags` as it found them (every write was logged); the driver
  *   resets the capture slots before each attempt.
  * - Nothing outside [subject, subject + remaining) is read; `extra` units
  *   past the literal cut are seen only by assertions and lookarounds.
+ * - The compiled object is never written: records and slots live in the
+ *   search's scratch.
  */
 #include "regexp/matcher.h"
 
@@ -52,7 +55,6 @@ namespace {
 
 constexpr int kMatched = 0;
 constexpr int kFailed = 1;
-constexpr int kGoOn = 2;  /* a handler set pc: the main loop goes on at P */
 
 inline bool isQuantifier(const QorsRegExpNode& n)
 {
@@ -64,8 +66,6 @@ inline bool isLookaround(Qor32u op)
     return op >= reOpLookBehind && op <= reOpNegLookAhead;
 }
 
-inline Qor32s& len0(ReMatchContext* c) { return c->captures[0].length; }
-
 inline const Qor8u* slotStart(const ReMatchContext* c, Qor32s i)
 {
     return reLoadRef(c->subject, c->captures[i].start);
@@ -75,6 +75,112 @@ inline void setSlot(ReMatchContext* c, Qor32s i, const Qor8u* p, Qor32s len)
 {
     c->captures[i].start = reStoreRef(c->subject, p);
     c->captures[i].length = len;
+}
+
+/* The character at P (R >= 1): one unit under format 0, the UTF-8 reading
+ * under format 1. */
+inline ReChar readChar(const ReMatchContext* c, const Qor8u* P, Qor32s R)
+{
+    if (c->format != 1)
+        return ReChar{*P, 1};
+    return reDecodeUtf8(P, R);
+}
+
+/* The width of the character that ends at p, the reading having started at
+ * the boundary floor. */
+inline Qor32s widthBefore(const ReMatchContext* c, const Qor8u* floor, const Qor8u* p)
+{
+    return c->format != 1 ? 1 : reWidthBefore(floor, p);
+}
+
+/* The count that a quantifier's maximum stands for: reRepeatInfinite is no
+ * limit at all (a count never reaches the largest Qor32s: every copy of a
+ * counted item takes a unit, and subjects hold fewer than 2^31 units). */
+inline Qor32s quantMax(const QorsRegExpNode* q)
+{
+    return q->w2 == reRepeatInfinite ? 0x7FFFFFFF : q->w2;
+}
+
+/* Whether a back reference may take another number of units than its
+ * capture holds: under reOpt_i on UTF-8 text, where characters fold
+ * through the character table. */
+inline bool foldsByTable(const ReMatchContext* c) { return (c->flags & reOpt_i) && c->format == 1; }
+
+/* The text of capture num matched at P: the units it takes there, or -1.
+ * An unset capture never matches; an empty one matches the empty text
+ * everywhere, at the end of the subject too. Under reOpt_i: on bytes the
+ * ASCII letters fold, on UTF-8 text every character folds through the same
+ * one-to-one table as code-point items (invalid forms compare as units). */
+Qor32s backRefWidth(const Qor8u* P, Qor32s R, const ReMatchContext* c, Qor32s num)
+{
+    if (num < 0 || num >= c->slotCount)
+        return -1;
+    const Qor32s len = c->captures[num].length;
+    if (len < 0)
+        return -1;
+    const Qor8u* t = slotStart(c, num);
+    if (!foldsByTable(c)) {
+        if (len > R)
+            return -1;
+        return reUnitsEq(P, t, len, (c->flags & reOpt_i) != 0) ? len : -1;
+    }
+    Qor32s i = 0;
+    Qor32s j = 0;
+    while (i < len) {
+        if (j >= R)
+            return -1;
+        const Qor32u a = t[i];
+        const Qor32u b = P[j];
+        if (a < 0x80 && b < 0x80) {
+            if (a != b && reFoldCase(static_cast<Qor32s>(a)) != reFoldCase(static_cast<Qor32s>(b)))
+                return -1;
+            ++i;
+            ++j;
+            continue;
+        }
+        const ReChar x = reDecodeUtf8(t + i, len - i);
+        const ReChar y = reDecodeUtf8(P + j, R - j);
+        if ((x.width == 1 && a >= 0x80) || (y.width == 1 && b >= 0x80)) {
+            if (a != b)
+                return -1;
+            ++i;
+            ++j;
+            continue;
+        }
+        if (x.cp != y.cp && reFoldCase(x.cp) != reFoldCase(y.cp))
+            return -1;
+        i += x.width;
+        j += y.width;
+    }
+    return j;
+}
+
+/* The capture numbers that the nodes from..to-1 can set: [lo, hi). They
+ * are numbered in the order of their openers, so they form one run. */
+struct ReCaptureRun {
+    Qor32s lo;
+    Qor32s hi;
+};
+
+ReCaptureRun capturesIn(const ReMatchContext* c, Qor32s from, Qor32s to)
+{
+    ReCaptureRun run{0, 0};
+    for (Qor32s i = from; i < to; ++i) {
+        const QorsRegExpNode& n = c->program[i];
+        if (n.w0 == reOpGroup && n.w3 > 0 && n.w3 < c->slotCount) {
+            if (run.hi == 0 || n.w3 < run.lo)
+                run.lo = n.w3;
+            if (n.w3 + 1 > run.hi)
+                run.hi = n.w3 + 1;
+        }
+    }
+    return run;
+}
+
+/* Is this frame below the nesting bound? */
+inline bool tooDeep(const ReMatchContext* c)
+{
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < c->stackFloor;
 }
 
 /* The next bar owned by the construct with signed serial s after node a
@@ -89,16 +195,11 @@ Qor32s nextBar(const ReMatchContext* c, Qor32s a, Qor32s limit, Qor32s s)
     return -1;
 }
 
-/* The end of the whole program has been reached (the end node, or a bar of
- * the top level). */
-inline int programEnd(const ReMatchContext* c)
-{
-    return (c->notEmpty && c->captures[0].length == 0) ? kFailed : kMatched;
-}
-
 /* One copy of a single item at P: its width in units, or -1. */
 Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n)
 {
+    if (n->w0 == reOpBackRef)
+        return backRefWidth(P, R, c, n->w1);
     if (R <= 0)
         return -1;
     switch (n->w0) {
@@ -114,7 +215,7 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
     case reOpAnyByte:
         return 1;
     case reOpCharType: {
-        const ReChar ch = reDecodeUtf8(P, R);
+        const ReChar ch = readChar(c, P, R);
         return reTypeTest(n->w1, *P, (c->flags & reOpt_s) != 0) >= 0 ? ch.width : -1;
     }
     case reOpClass: {
@@ -123,27 +224,20 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
             if (r >= 0)
                 return r ? 1 : -1;
         }
-        const ReChar ch = reDecodeUtf8(P, R);
+        const ReChar ch = readChar(c, P, R);
         return reClassTest(n, *P, ch, c->flags) ? ch.width : -1;
     }
     case reOpCodePoint:
     case reOpProperty:
     case reOpRange:
     case reOpRangeSet: {
-        const ReChar ch = reDecodeUtf8(P, R);
+        const ReChar ch = readChar(c, P, R);
         return reCodePointItem(n, ch.cp, c->flags) ? ch.width : -1;
     }
     case reOpExtChar:
+        if (c->format != 1)
+            return reIsExtBase(*P) ? 1 : -1;
         return reExtCharWidth(P, R);
-    case reOpBackRef: {
-        const Qor32s num = n->w1;
-        if (num < 0 || num >= c->slotCount)
-            return -1;
-        const Qor32s len = c->captures[num].length;
-        if (len < 0 || len > R)
-            return -1;
-        return reUnitsEq(P, slotStart(c, num), len, (c->flags & reOpt_i) != 0) ? len : -1;
-    }
     default:
         return -1;
     }
@@ -159,7 +253,11 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
         return 1;
     case reOpBackRef:
         return c->captures[n->w1].length;
+    case reOpString:
+        return n->w2;
     case reOpExtChar: {
+        if (c->format != 1)
+            return 1;
         /* Marks belong to the character before them: step back over marks
          * to the base. */
         const Qor8u* q = p;
@@ -174,166 +272,11 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
         return static_cast<Qor32s>(p - q);
     }
     default:
-        return reWidthBefore(start, p);
+        return widthBefore(c, start, p);
     }
 }
 
 int run(const Qor8u* P, Qor32s R, ReMatchContext* c);
-
-/* Repetition of the single item n by the quantifier q; the rest of the
- * program starts at node rest. */
-int repeat(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n,
-           const QorsRegExpNode* q, Qor32s rest)
-{
-    const Qor32s min = q->w1;
-    const Qor32s max = q->w2;
-    if (R == 0 && min > 0)
-        return kFailed;
-    const Qor32u flags0 = c->flags;
-    const Qor8u* p = P;
-    Qor32s r = R;
-    Qor32s count = 0;
-    if (q->w0 == reOpGreedy) {
-        if (n->w0 == reOpAnyByte) {
-            const Qor32s take = max < R ? max : R;
-            if (take < min)
-                return kFailed;
-            len0(c) += take;
-            for (Qor32s k = take;; --k) {
-                if (!c->cache || c->cache->canStart(rest, P + k, R - k)) {
-                    c->pc = rest;
-                    if (run(P + k, R - k, c) == kMatched)
-                        return kMatched;
-                    c->flags = flags0;
-                }
-                if (k == min || c->counter < 0) {
-                    len0(c) -= k;
-                    return kFailed;
-                }
-                len0(c) -= 1;
-            }
-        }
-        const bool lead = c->leadItem >= 0 && n == c->program + c->leadItem;
-        while (count < min) {
-            const Qor32s w = itemWidth(p, r, c, n);
-            if (w < 0) {
-                if (lead)
-                    c->leadRunEnd = p;
-                return kFailed;
-            }
-            p += w;
-            r -= w;
-            ++count;
-        }
-        while (count < max && count < R) {
-            const Qor32s w = itemWidth(p, r, c, n);
-            if (w < 0)
-                break;
-            p += w;
-            r -= w;
-            ++count;
-        }
-        if (lead)
-            c->leadRunEnd = count < max ? p : nullptr;
-        len0(c) += static_cast<Qor32s>(p - P);
-        for (;;) {
-            /* (Shortcut: positions where the rest cannot start are passed over.) */
-            if (!c->cache || c->cache->canStart(rest, p, r)) {
-                c->pc = rest;
-                if (run(p, r, c) == kMatched)
-                    return kMatched;
-                c->flags = flags0;
-            }
-            if (count <= min || c->counter < 0)
-                break;
-            const Qor32s w = lastWidth(c, n, P, p);
-            p -= w;
-            r += w;
-            len0(c) -= w;
-            --count;
-        }
-        len0(c) -= static_cast<Qor32s>(p - P);
-        return kFailed;
-    }
-
-    /* Lazy. */
-    while (count < min) {
-        const Qor32s w = itemWidth(p, r, c, n);
-        if (w < 0)
-            return kFailed;
-        p += w;
-        r -= w;
-        ++count;
-    }
-    len0(c) += static_cast<Qor32s>(p - P);
-    /* Positions whose unit cannot begin the literal that follows are passed
-     * over without a call. */
-    bool shortcut = false;
-    Qor32u next = 0;
-    if ((n->w0 == reOpChar || n->w0 == reOpAnyByte || n->w0 == reOpBackRef) && rest < c->nodeCount &&
-        c->program[rest].w0 == reOpChar && !(flags0 & reOpt_i) &&
-        !(rest + 1 < c->nodeCount && isQuantifier(c->program[rest + 1]) && c->program[rest + 1].w1 == 0)) {
-        /* (Not when that literal may be absent: "a*?b?c".) */
-        shortcut = true;
-        next = static_cast<Qor32u>(c->program[rest].w1);
-    }
-    for (;;) {
-        if ((!shortcut || (r > 0 && *p == next)) && (!c->cache || c->cache->canStart(rest, p, r))) {
-            c->pc = rest;
-            if (run(p, r, c) == kMatched)
-                return kMatched;
-            c->flags = flags0;
-            if (c->counter < 0)
-                break;
-        }
-        if (count >= max || count >= R)
-            break;
-        const Qor32s w = itemWidth(p, r, c, n);
-        if (w < 0)
-            break;
-        p += w;
-        r -= w;
-        len0(c) += w;
-        ++count;
-    }
-    len0(c) -= static_cast<Qor32s>(p - P);
-    return kFailed;
-}
-
-/* A single consuming item at node index i, with or without a quantifier. */
-int item(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s i)
-{
-    const QorsRegExpNode* n = c->program + i;
-    const Qor32s span = n->w0 == reOpClass ? 1 + n->w2 : 1;
-    const Qor32s qi = i + span;
-    if (qi < c->nodeCount && isQuantifier(c->program[qi])) {
-        if (n->w0 != reOpString)
-            return repeat(P, R, c, n, c->program + qi, qi + 1);
-        /* A quantifier after a literal run repeats its last unit: the run
-         * but its last unit must match first. */
-        const Qor32s head = n->w2 - 1;
-        if (R < head || !reUnitsEq(P, reLoadRef(c->program, n->w4), head, (c->flags & reOpt_i) != 0))
-            return kFailed;
-        QorsRegExpNode last{reOpChar, reLoadRef(c->program, n->w4)[head], 0, 0, 0};
-        len0(c) += head;
-        if (repeat(P + head, R - head, c, &last, c->program + qi, qi + 1) == kMatched)
-            return kMatched;
-        len0(c) -= head;
-        return kFailed;
-    }
-    const Qor32s w = itemWidth(P, R, c, n);
-    if (w < 0)
-        return kFailed;
-    /* (Shortcut: the next node must consume a unit that is not there.) */
-    if (c->cache && !c->cache->canStart(qi, P + w, R - w))
-        return kFailed;
-    len0(c) += w;
-    c->pc = qi;
-    if (run(P + w, R - w, c) == kMatched)
-        return kMatched;
-    len0(c) -= w;
-    return kFailed;
-}
 
 /* Assertion kinds; R counts to the end of the whole subject. */
 bool assertion(const Qor8u* P, Qor32s R, const ReMatchContext* c, Qor32s kind)
@@ -368,12 +311,11 @@ bool assertion(const Qor8u* P, Qor32s R, const ReMatchContext* c, Qor32s kind)
 
 /* Runs the alternatives of the construct with signed serial s (body from
  * first up to its end node e) as an isolated sub-match at P. `end` must
- * already be e. True when one alternative reached e; slot 0 has then grown
- * by what it consumed. */
+ * already be e. True when one alternative reached e; c->hit is then where
+ * it ended. */
 bool isolated(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s first, Qor32s e, Qor32s s)
 {
     const Qor32u flags0 = c->flags;
-    const Qor32s len = len0(c);
     Qor32s a = first;
     for (;;) {
         c->pc = a;
@@ -382,7 +324,6 @@ bool isolated(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s first, Qor32s 
             return true;
         }
         c->flags = flags0;
-        len0(c) = len;
         if (c->counter < 0)
             return false;
         const Qor32s b = nextBar(c, a, e, s);
@@ -393,6 +334,158 @@ bool isolated(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s first, Qor32s 
     }
 }
 
+/* The width in characters, under the search's format, of the nodes
+ * from..to-1 (one alternative, without bars of its own level), or -1 when
+ * it has no single width. A literal run counts its characters (its UTF-8
+ * characters under format 1); a quantifier repeats the last item (the last
+ * character of a run) min times in all. */
+Qor32s charWidth(const ReMatchContext* c, Qor32s from, Qor32s to)
+{
+    Qor32s width = 0;
+    Qor32s last = 0;
+    for (Qor32s i = from; i < to;) {
+        const QorsRegExpNode& n = c->program[i];
+        switch (n.w0) {
+        case reOpAnyByte:
+            if (c->format == 1)
+                return -1;
+            [[fallthrough]];
+        case reOpChar:
+        case reOpCharType:
+        case reOpCodePoint:
+        case reOpProperty:
+        case reOpRange:
+        case reOpRangeSet:
+        case reOpExtChar:
+            ++width;
+            last = 1;
+            ++i;
+            break;
+        case reOpClass:
+            ++width;
+            last = 1;
+            i += 1 + (n.w2 > 0 ? n.w2 : 0);
+            break;
+        case reOpString: {
+            Qor32s chars = n.w2;
+            if (c->format == 1) {
+                const Qor8u* lit = reLoadRef(c->program, n.w4);
+                chars = 0;
+                for (Qor32s k = 0; k < n.w2; k += reDecodeUtf8(lit + k, n.w2 - k).width)
+                    ++chars;
+            }
+            width += chars;
+            last = 1;
+            ++i;
+            break;
+        }
+        case reOpLazy:
+        case reOpGreedy:
+            if (n.w1 != n.w2)
+                return -1;
+            width += (n.w1 - 1) * last;
+            last = 0;
+            ++i;
+            break;
+        case reOpAssert:
+        case reOpSetFlags:
+            last = 0;
+            ++i;
+            break;
+        case reOpLookBehind:
+        case reOpNegLookBehind:
+        case reOpLookAhead:
+        case reOpNegLookAhead:
+            last = 0;
+            i += n.w2 + 2;
+            break;
+        case reOpGroup:
+        case reOpNoCapture:
+        case reOpFlagGroup:
+        case reOpOnceOnly: {
+            const Qor32s e = i + n.w2 + 1;
+            if (n.w2 < 0 || e > to)
+                return -1;
+            Qor32s body = -1;
+            Qor32s a = i + 1;
+            for (Qor32s b = i + 1; b <= e; ++b) {
+                if (b == e || (c->program[b].w0 == reOpAlt && c->program[b].w1 == n.w1)) {
+                    const Qor32s w = charWidth(c, a, b);
+                    if (w < 0 || (body >= 0 && w != body))
+                        return -1;
+                    body = w;
+                    a = b + 1;
+                }
+            }
+            width += body;
+            last = body;
+            i = e + 1;
+            break;
+        }
+        default:
+            return -1;
+        }
+    }
+    return width;
+}
+
+/* The start of the count-th character before P, or null when fewer lie
+ * between the subject start and P. */
+const Qor8u* charsBack(const ReMatchContext* c, const Qor8u* P, Qor32s count)
+{
+    const Qor8u* S = c->subject;
+    const Qor8u* q = P;
+    for (Qor32s k = 0; k < count; ++k) {
+        if (q <= S)
+            return nullptr;
+        q -= widthBefore(c, S, q);
+    }
+    return q;
+}
+
+/* A lookbehind body at node p on the text before P: true when one of its
+ * alternatives matches text that ends exactly at P. An alternative of a
+ * single width N in characters runs from the start of the N-th character
+ * before P (with fewer characters before P it fails); one without a single
+ * width runs from every start up to the opener's width in characters back. */
+bool lookbehindBody(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
+{
+    const QorsRegExpNode& n = c->program[p];
+    const Qor32s e = p + n.w2 + 1;
+    const Qor32u flags0 = c->flags;
+    const Qor32s savedEnd = c->behindEnd;
+    const Qor8u* savedAt = c->behindAt;
+    c->behindEnd = e;
+    c->behindAt = P;
+    bool matched = false;
+    Qor32s a = p + 1;
+    for (;;) {
+        Qor32s b = nextBar(c, a, e, n.w1);
+        if (b < 0)
+            b = e;
+        const Qor32s width = charWidth(c, a, b);
+        const Qor32s most = width >= 0 ? width : (n.w3 > 0 ? n.w3 : 0);
+        for (Qor32s k = width >= 0 ? width : 0; k <= most && !matched; ++k) {
+            const Qor8u* q = charsBack(c, P, k);
+            if (!q)
+                break;
+            c->pc = a;
+            matched = run(q, static_cast<Qor32s>(P - q) + R, c) == kMatched;
+            c->flags = flags0;
+            if (c->counter < 0)
+                break;
+        }
+        if (matched || c->counter < 0 || b == e)
+            break;
+        c->flags = static_cast<Qor32u>(c->program[b].w2);
+        a = b + 1;
+    }
+    c->flags = flags0;
+    c->behindEnd = savedEnd;
+    c->behindAt = savedAt;
+    return matched;
+}
+
 /* A lookaround at node p: true when its condition holds at P. The body
  * sees the whole subject, past the literal cut too. */
 bool lookaround(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
@@ -401,41 +494,14 @@ bool lookaround(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
     const Qor32s e = p + n.w2 + 1;
     const bool behind = n.w0 == reOpLookBehind || n.w0 == reOpNegLookBehind;
     const bool negative = n.w0 == reOpNegLookBehind || n.w0 == reOpNegLookAhead;
-    const Qor8u* start = P;
-    Qor32s rem = R + c->extra;
-    bool matched = false;
-    bool possible = true;
-    if (behind) {
-        const Qor32s width = n.w3;
-        const Qor8u* S = c->subject;
-        if (P - S < width) {
-            possible = false;
-        } else {
-            /* Step back width characters of the reading from the subject
-             * start; when fewer lie before P, width units. */
-            const Qor8u* q = P;
-            Qor32s count = 0;
-            while (count < width && q > S) {
-                q -= reWidthBefore(S, q);
-                ++count;
-            }
-            if (count < width)
-                q = P - width;
-            start = q;
-            rem = static_cast<Qor32s>(P - q) + R + c->extra;
-        }
-    }
-    if (possible) {
-        const Qor32s savedEnd = c->end;
-        const Qor32s savedExtra = c->extra;
-        const Qor32s savedLen = len0(c);
-        c->end = e;
-        c->extra = 0;
-        matched = isolated(start, rem, c, p + 1, e, n.w1);
-        c->end = savedEnd;
-        c->extra = savedExtra;
-        len0(c) = savedLen;
-    }
+    const Qor32s savedEnd = c->end;
+    const Qor32s savedExtra = c->extra;
+    const Qor32s rem = R + c->extra;
+    c->end = e;
+    c->extra = 0;
+    const bool matched = behind ? lookbehindBody(P, rem, c, p) : isolated(P, rem, c, p + 1, e, n.w1);
+    c->end = savedEnd;
+    c->extra = savedExtra;
     return matched != negative;
 }
 
@@ -447,316 +513,226 @@ inline const QorsRegExpNode* quantAfter(const ReMatchContext* c, Qor32s e)
 
 inline bool validSerial(const ReMatchContext* c, Qor32s s) { return s >= 1 && s < c->groupLimit; }
 
-/* Goes on after a group: in the main loop (kGoOn) or, for a caller that
- * must undo its work on failure, by a call. */
-inline int goOn(const Qor8u* P, Qor32s R, ReMatchContext* c, bool nested)
-{
-    return nested ? run(P, R, c) : kGoOn;
-}
-
-/* One more iteration of the group opened at p (its record filled), at P:
- * the lazy try of the rest, the alternatives, and going on after the group
- * when the body does not match. nested: reached from the group's end. */
-int iterate(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, ReCaptureSlot remembered, bool nested)
+/* The captures that the lookaround condition of a conditional at p can
+ * set (none for other openers). */
+ReCaptureRun conditionCaptures(const ReMatchContext* c, Qor32s p)
 {
     const QorsRegExpNode& n = c->program[p];
-    const Qor32s s = n.w1;
-    const Qor32s e = p + n.w2 + 1;
-    const QorsRegExpNode* q = quantAfter(c, e);
-    const bool lazy = q && q->w0 == reOpLazy;
-    const Qor32s after = q ? e + 2 : e + 1;
-    const Qor32u endFlags = static_cast<Qor32u>(c->program[e].w2);
-    const Qor32s cap = (n.w0 == reOpGroup && n.w3 < c->slotCount && n.w3 > 0) ? n.w3 : -1;
-    ReGroupWork* g = c->groups + s;
-    const Qor32u flagsIn = c->flags;
-
-    if (lazy && g->minLeft < 1) {
-        ReCaptureSlot current{};
-        if (cap >= 0) {
-            current = c->captures[cap];
-            c->captures[cap] = remembered;
-        }
-        c->flags = endFlags;
-        c->pc = after;
-        if (run(P, R, c) == kMatched)
-            return kMatched;
-        if (cap >= 0)
-            c->captures[cap] = current;
-        c->flags = flagsIn;
-        if (c->counter < 0)
-            return kFailed;
-    }
-    if (g->maxLeft < 1) {
-        if (lazy)
-            return kFailed;
-        c->pc = after;
-        c->flags = endFlags;
-        return goOn(P, R, c, nested);
-    }
-
-    const ReGroupWork snapshot = *g;
-    const Qor32s lenIn = len0(c);
-    Qor32s a = p + 1;
-    bool single = false;  /* a conditional tries only the branch it chose */
-    if (n.w0 == reOpCond) {
-        single = true;
-        const QorsRegExpNode& cn = c->program[p + 1];
-        bool holds;
-        Qor32s yes;
-        if (cn.w0 == reOpBackRef) {
-            holds = cn.w1 >= 0 && cn.w1 < c->slotCount && c->captures[cn.w1].length != -1;
-            yes = p + 2;
-        } else if (isLookaround(cn.w0)) {
-            holds = lookaround(P, R, c, p + 1);
-            if (c->counter < 0)
-                return kFailed;
-            yes = p + 1 + cn.w2 + 2;
-        } else {
-            return kFailed;
-        }
-        if (holds) {
-            a = yes;
-        } else {
-            const Qor32s b = nextBar(c, yes, e, s);
-            if (b >= 0) {
-                c->flags = static_cast<Qor32u>(c->program[b].w2);
-                a = b + 1;
-            } else {
-                a = e;
-            }
-        }
-    }
-    for (;;) {
-        /* (Shortcut: an alternative whose first item cannot match here.) */
-        if (!c->cache || single || c->cache->canStart(a, P, R)) {
-            *g = snapshot;
-            g->active = 1;
-            g->counted = 0;
-            len0(c) = lenIn;
-            c->pc = a;
-            if (run(P, R, c) == kMatched)
-                return kMatched;
-        }
-        if (c->counter < 0 || single)
-            break;
-        const Qor32s b = nextBar(c, a, e, s);
-        if (b < 0)
-            break;
-        c->flags = static_cast<Qor32u>(c->program[b].w2);
-        a = b + 1;
-    }
-    *g = snapshot;
-    len0(c) = lenIn;
-    c->flags = flagsIn;
-    if (cap >= 0)
-        c->captures[cap] = remembered;
-    if (c->counter < 0 || snapshot.minLeft >= 1 || lazy)
-        return kFailed;
-    if (c->program[e].w3 == -1)
-        g->maxLeft = 1;
-    c->pc = after;
-    c->flags = endFlags;
-    return goOn(P, R, c, nested);
+    if (n.w0 != reOpCond || n.w2 < 1 || !isLookaround(c->program[p + 1].w0))
+        return ReCaptureRun{0, 0};
+    const Qor32s ce = p + 1 + c->program[p + 1].w2 + 1;
+    return capturesIn(c, p + 2, ce < p + n.w2 + 1 ? ce : p + n.w2 + 1);
 }
 
-/* Entry into the group opened at node p. */
-int groupEntry(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
+/* ---- The backtracking machine -------------------------------------------
+ *
+ * run() executes nodes in a loop. Every choice it makes (how many copies of
+ * a repeated item, which alternative of a group iteration, one more lazy
+ * iteration, giving up a once-only iteration) pushes an entry on an
+ * explicit stack of 32-bit words that lives in the frame of run(), and
+ * every write to a group record or a capture slot first pushes an entry
+ * that puts the old value back. A failure pops entries, undoing writes,
+ * until a choice entry can take its next option. When the words of one
+ * frame run out, run() calls itself to go on in a fresh block (the nesting
+ * bound is checked there); a block is left only when all its entries are.
+ * A nesting level thus costs its entries: 52 bytes for an iteration of
+ * "(a|b)*" (group record, capture slot, alternatives), 40 for one of
+ * "(?:ab)+", 16 for one of "(?>a|b)*", plus a frame for every block of
+ * kBlockWords words (more when the capture undos of one step need it).
+ *
+ * Lookaround bodies and once-only iterations run as isolated sub-matches:
+ * a call of run() whose entries are dropped when it returns, so that
+ * nothing backtracks into them.
+ *
+ * The top word of an entry is its tag: the kind in bits 0-7, the flag word
+ * to go on with in bits 8-15, an operand in bits 16-31.
+ */
+
+constexpr int kBlockWords = 512; /* words of a block, unless the capture undos of one step need more */
+constexpr int kStepWords = 32;   /* most words one step pushes, capture undos apart */
+
+enum ReEntryKind : Qor32u {
+    kSlot = 1,   /* [start, length, tag | capture]: slot put back */
+    kRecord,     /* [iterStart, minLeft, maxLeft, tag | serial]: group record put back */
+    kGreedy,     /* [item, pos, count, start, tag | flags | tail]: one copy fewer */
+    kLazy,       /* [item, pos, count, tag | flags | tail]: one copy more */
+    kIter,       /* [opener, alternative, pos, remStart, remLength, tag | mode]: next alternative, then leave */
+    kLazyGroup,  /* [opener, pos, remStart, remLength, tag | flags | mode]: one more iteration */
+    kOnce,       /* [opener, pos, min, tag | flags | dead]: this once-only iteration given up */
+    kOnceLazy,   /* [opener, pos, count, tag | flags]: one more once-only iteration */
+};
+
+constexpr Qor32u kFirstIteration = 1;
+constexpr Qor32u kSingleBranch = 2;
+
+inline Qor32u tagOf(Qor32u kind, Qor32u flags, Qor32u operand)
 {
-    const QorsRegExpNode& n = c->program[p];
-    const Qor32s s = n.w1;
-    const Qor32s e = p + n.w2 + 1;
-    if (!validSerial(c, s) || n.w2 < 0 || e >= c->nodeCount || c->program[e].w0 != reOpGroupEnd)
-        return kFailed;
-    const QorsRegExpNode* q = quantAfter(c, e);
-    const Qor32s min = q ? q->w1 : 1;
-    const Qor32s max = q ? q->w2 : 1;
-    if (min == 0 && max == 0) {
-        c->pc = e + 2;
-        return kGoOn;
-    }
-    /* (Shortcut: a body that must consume a unit that is not there.) */
-    if (c->cache && !c->cache->canStart(p, P, R))
-        return kFailed;
-    if (n.w0 == reOpFlagGroup)
-        c->flags = static_cast<Qor32u>(n.w3);
-    ReGroupWork* g = c->groups + s;
-    g->minLeft = min;
-    g->maxLeft = max;
-    g->opener = p;
-    g->iterStartLeft = R;
-    g->iterLength = 0;
-    ReCaptureSlot remembered{0, -1};
-    if (n.w0 == reOpGroup && n.w3 > 0 && n.w3 < c->slotCount) {
-        g->captureNumber = n.w3;
-        remembered = c->captures[n.w3];
-        setSlot(c, n.w3, P, 0);
-    }
-    return iterate(P, R, c, p, remembered, false);
+    return kind | ((flags & 0xFFu) << 8) | (operand << 16);
 }
 
-/* The end of the group with serial s, reached at P (by its end node or by
- * one of its bars). */
-int groupEnd(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s s)
+struct Machine {
+    ReMatchContext* c;
+    int top;
+    Qor32u* words;
+
+    Qor32u* push(int n)
+    {
+        Qor32u* w = words + top;
+        top += n;
+        return w;
+    }
+    Qor32u offset(const Qor8u* p) const { return static_cast<Qor32u>(p - c->subject); }
+    const Qor8u* at(Qor32u off) const { return c->subject + off; }
+
+    void saveSlot(Qor32s cap)
+    {
+        Qor32u* w = push(3);
+        w[0] = c->captures[cap].start;
+        w[1] = static_cast<Qor32u>(c->captures[cap].length);
+        w[2] = tagOf(kSlot, 0, static_cast<Qor32u>(cap));
+    }
+    void saveRecord(Qor32s serial)
+    {
+        const ReGroupRecord& g = c->groups[serial];
+        Qor32u* w = push(4);
+        w[0] = g.iterStart;
+        w[1] = static_cast<Qor32u>(g.minLeft);
+        w[2] = static_cast<Qor32u>(g.maxLeft);
+        w[3] = tagOf(kRecord, 0, static_cast<Qor32u>(serial));
+    }
+};
+
+/* The repeated item of the node at i: the node itself, or for a literal
+ * run its last character (written into tail). */
+const QorsRegExpNode* repeatedItem(const ReMatchContext* c, Qor32s i, QorsRegExpNode* tail, Qor32s* head)
 {
-    if (!validSerial(c, s))
-        return kFailed;
-    ReGroupWork* g = c->groups + s;
-    const Qor32s p = g->opener;
-    if (p < 0 || p >= c->nodeCount)
-        return kFailed;
-    const QorsRegExpNode& n = c->program[p];
-    const Qor32s e = p + n.w2 + 1;
-    const QorsRegExpNode* q = quantAfter(c, e);
-    const bool lazy = q && q->w0 == reOpLazy;
-    const Qor32s after = q ? e + 2 : e + 1;
-    const Qor32s cap = (n.w0 == reOpGroup && n.w3 > 0 && n.w3 < c->slotCount) ? n.w3 : -1;
-
-    const ReGroupWork snapshot = *g;
-    const Qor32u flagsAtEnd = c->flags;
-    const Qor32s consumed = g->iterStartLeft - R;
-    g->active = 0;
-    --g->minLeft;
-    --g->maxLeft;
-    g->iterLength = consumed;
-    g->iterStartLeft = R;
-    ReCaptureSlot savedSlot{0, -1};
-    if (cap >= 0) {
-        savedSlot = c->captures[cap];
-        setSlot(c, cap, P - consumed, consumed);
-    }
-    int r;
-    if ((g->maxLeft < 1 && !lazy) || consumed == 0) {
-        c->pc = after;
-        c->flags = static_cast<Qor32u>(c->program[e].w2);
-        r = run(P, R, c);
-    } else {
-        /* Another iteration, with the options in force at the opener. */
-        c->flags = n.w0 == reOpFlagGroup ? static_cast<Qor32u>(n.w3) : static_cast<Qor32u>(c->program[e].w2);
-        r = iterate(P, R, c, p, cap >= 0 ? c->captures[cap] : ReCaptureSlot{0, -1}, true);
-    }
-    if (r == kMatched)
-        return kMatched;
-    *g = snapshot;
-    if (cap >= 0)
-        c->captures[cap] = savedSlot;
-    c->flags = flagsAtEnd;
-    return kFailed;
+    const QorsRegExpNode& n = c->program[i];
+    *head = 0;
+    if (n.w0 != reOpString)
+        return &n;
+    /* A quantifier after a literal run repeats its last character (a
+     * complete UTF-8 sequence at its end, else its last unit, in both
+     * formats); the rest of the run must match first. */
+    const Qor8u* lit = reLoadRef(c->program, n.w4);
+    const Qor32s last = n.w2 >= 1 ? reWidthBefore(lit, lit + n.w2) : 1;
+    *head = n.w2 - last;
+    *tail = last == 1 ? QorsRegExpNode{reOpChar, lit[*head], 0, 0, 0}
+                      : QorsRegExpNode{reOpString, 0, last, 0, n.w4 + static_cast<Qor32u>(*head)};
+    return tail;
 }
 
-/* Once-only group without a quantifier or with a greedy one: min and max
- * iterations still required and allowed. */
-int onceGreedy(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p, Qor32s min, Qor32s max)
+/* Where the last of count copies of it from start to p began. */
+inline const Qor8u* lastCopyStart(ReMatchContext* c, const QorsRegExpNode* it, const Qor8u* start, const Qor8u* p,
+                                  Qor32s count, const Qor8u* E)
+{
+    /* A unit below 0x80 ends a one-unit character in both formats. */
+    if (p[-1] < 0x80 && it->w0 != reOpBackRef && it->w0 != reOpString && it->w0 != reOpExtChar)
+        return p - 1;
+    if (it->w0 == reOpBackRef && foldsByTable(c)) {
+        /* Folded copies may differ in width: count them again. */
+        const Qor8u* b = start;
+        for (Qor32s k = 1; k < count; ++k)
+            b += itemWidth(b, static_cast<Qor32s>(E - b), c, it);
+        return b;
+    }
+    return p - lastWidth(c, it, start, p);
+}
+
+/* Whether the rest at node rest is worth trying at p after a lazy item. */
+bool lazyReady(ReMatchContext* c, const QorsRegExpNode* it, Qor32s rest, const Qor8u* p, const Qor8u* E)
+{
+    if (c->cache && !c->cache->canStart(rest, p, static_cast<Qor32s>(E - p)))
+        return false;
+    /* Positions whose unit cannot begin the literal that follows are passed
+     * over (not when that literal may be absent: "a*?b?c"). */
+    const QorsRegExpNode* prog = c->program;
+    if ((it->w0 == reOpChar || it->w0 == reOpAnyByte || it->w0 == reOpBackRef) && rest < c->nodeCount &&
+        prog[rest].w0 == reOpChar && !(c->flags & reOpt_i) &&
+        !(rest + 1 < c->nodeCount && isQuantifier(prog[rest + 1]) && prog[rest + 1].w1 == 0))
+        return p < E && *p == static_cast<Qor32u>(prog[rest].w1);
+    return true;
+}
+
+/* One iteration of the once-only group at p as an isolated sub-match at P;
+ * true when it matched, c->hit being where it ended. Like a lookaround it
+ * sees the units past the literal cut: an iteration that takes them leaves
+ * no match for the rest, but it is the iteration the group keeps. */
+bool onceBody(const Qor8u* P, const Qor8u* E, ReMatchContext* c, Qor32s p)
 {
     const QorsRegExpNode& n = c->program[p];
     const Qor32s e = p + n.w2 + 1;
-    const Qor32s after = quantAfter(c, e) ? e + 2 : e + 1;
+    const Qor32s savedEnd = c->end;
+    const Qor32s savedExtra = c->extra;
     const Qor32u flags0 = c->flags;
-    if (max > 0) {
-        const Qor32s savedEnd = c->end;
-        const Qor32s lenBefore = len0(c);
-        c->end = e;
-        const bool ok = isolated(P, R, c, p + 1, e, n.w1);
-        c->end = savedEnd;
-        if (!ok) {
-            if (c->counter < 0 || min > 0)
-                return kFailed;
-        } else {
-            const Qor32s k = len0(c) - lenBefore;
-            if (k > 0) {
-                if (onceGreedy(P + k, R - k, c, p, min - 1, max - 1) == kMatched)
-                    return kMatched;
-                len0(c) -= k;
-                c->flags = flags0;
-                if (min > 0 || c->counter < 0)
-                    return kFailed;
-            }
-        }
-    }
-    c->pc = after;
-    return run(P, R, c);
-}
-
-/* Once-only group at node p. */
-int onceOnly(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
-{
-    const QorsRegExpNode& n = c->program[p];
-    const Qor32s e = p + n.w2 + 1;
-    if (n.w2 < 0 || e >= c->nodeCount)
-        return kFailed;
-    const QorsRegExpNode* q = quantAfter(c, e);
-    const Qor32s min = q ? q->w1 : 1;
-    const Qor32s max = q ? q->w2 : 1;
-    if (!q || q->w0 == reOpGreedy)
-        return onceGreedy(P, R, c, p, min, max);
-
-    const Qor32u flags0 = c->flags;
-    const Qor8u* pp = P;
-    Qor32s rr = R;
-    Qor32s count = 0;
-    int result = kFailed;
-    for (;;) {
-        if (count >= min) {
-            c->pc = e + 2;
-            if (run(pp, rr, c) == kMatched)
-                return kMatched;
-            c->flags = flags0;
-            if (c->counter < 0)
-                break;
-        }
-        if (count >= max)
-            break;
-        const Qor32s savedEnd = c->end;
-        const Qor32s lenBefore = len0(c);
-        c->end = e;
-        const bool ok = isolated(pp, rr, c, p + 1, e, n.w1);
-        c->end = savedEnd;
-        if (!ok)
-            break;
-        const Qor32s k = len0(c) - lenBefore;
-        if (k == 0) {
-            if (count >= min)
-                break;  /* the rest was tried at this position already */
-            c->pc = e + 2;
-            result = run(pp, rr, c);
-            if (result == kMatched)
-                return kMatched;
-            break;
-        }
-        pp += k;
-        rr -= k;
-        ++count;
-    }
-    len0(c) -= static_cast<Qor32s>(pp - P);
+    c->end = e;
+    c->extra = 0;
+    const bool ok = isolated(P, static_cast<Qor32s>(E - P) + savedExtra, c, p + 1, e, n.w1);
+    c->end = savedEnd;
+    c->extra = savedExtra;
     c->flags = flags0;
-    return kFailed;
+    return ok;
 }
 
-/* Is this frame below the nesting bound? */
-inline bool tooDeep(const ReMatchContext* c)
+inline Qor32s captureOf(const ReMatchContext* c, const QorsRegExpNode& opener)
 {
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < c->stackFloor;
+    return (opener.w0 == reOpGroup && opener.w3 > 0 && opener.w3 < c->slotCount) ? opener.w3 : -1;
 }
 
 int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
 {
-    if (tooDeep(c)) {
+    const int blockWords = c->undoWords + 2 * kStepWords > kBlockWords ? c->undoWords + 2 * kStepWords : kBlockWords;
+    const size_t blockBytes = sizeof(Qor32u) * static_cast<size_t>(blockWords);
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (here < c->stackFloor || here - c->stackFloor < blockBytes + 512) {
         c->counter = -1;
-        c->stackHit = 1;
         return kFailed;
     }
+    Machine m;
+    m.c = c;
+    m.top = 0;
+    m.words = static_cast<Qor32u*>(__builtin_alloca(blockBytes));
+    const Qor8u* const E = P + R;  /* end of the visible text */
+    const QorsRegExpNode* const prog = c->program;
+    const Qor32s nodes = c->nodeCount;
+    const int roomLimit = blockWords - kStepWords - c->undoWords;
+    Qor32s pc = c->pc;
+
+    /* State handed to the shared parts below. */
+    Qor32s grp = 0;                  /* opener of the group being iterated */
+    bool first = false;              /* (iterate, leave) the group's first iteration */
+    ReCaptureSlot remembered{0, -1}; /* (iterate, leave) the slot before this iteration */
+    const Qor8u* leaveAt = P;        /* (leave) where the group is left */
+    Qor32s onceCount = 0;            /* (once-only lazy) iterations done */
+
+forward:
     for (;;) {
         if (c->counter < 0)
             return kFailed;
-        if (c->pc == c->end)
-            return c->end == c->nodeCount ? programEnd(c) : kMatched;
-        if (R < 0 || c->pc < 0 || c->pc > c->nodeCount)
-            return kFailed;
-        if (c->pc == c->nodeCount)
-            return kFailed;  /* a sub-match never runs past its end */
+        if (P > E)
+            goto fail;  /* a once-only iteration took units past the literal cut */
+        if (pc == c->end) {
+            if (c->end == c->behindEnd && P != c->behindAt)
+                goto fail;  /* a lookbehind body ends where the lookbehind stands */
+            if (c->end == nodes) {
+                const Qor8u* start = slotStart(c, 0);
+                if (c->notEmpty && P == start)
+                    goto fail;
+                c->captures[0].length = static_cast<Qor32s>(P - start);
+            }
+            c->hit = P;
+            return kMatched;
+        }
+        if (pc < 0 || pc >= nodes)
+            goto fail;
+        if (m.top > roomLimit) {
+            /* This block is full: go on in a fresh one. */
+            c->pc = pc;
+            if (run(P, static_cast<Qor32s>(E - P), c) == kMatched)
+                return kMatched;
+            goto fail;
+        }
         --c->counter;
-        const Qor32s i = c->pc;
-        const QorsRegExpNode& n = c->program[i];
-        int r;
+        const QorsRegExpNode& n = prog[pc];
         switch (n.w0) {
         case reOpChar:
         case reOpString:
@@ -768,56 +744,619 @@ int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
         case reOpRange:
         case reOpRangeSet:
         case reOpExtChar:
-        case reOpBackRef:
-            return item(P, R, c, i);
-        case reOpAssert: {
-            const bool quantified = i + 1 < c->nodeCount && isQuantifier(c->program[i + 1]);
-            if (quantified && c->program[i + 1].w1 == 0) {
-                c->pc = i + 2;
+        case reOpBackRef: {
+            const Qor32s qi = pc + (n.w0 == reOpClass ? 1 + n.w2 : 1);
+            if (!(qi < nodes && isQuantifier(prog[qi]))) {
+                const Qor32s r = static_cast<Qor32s>(E - P);
+                const Qor32s w = itemWidth(P, r, c, &n);
+                if (w < 0)
+                    goto fail;
+                /* (Shortcut: the next node must consume a unit that is not there.) */
+                if (c->cache && !c->cache->canStart(qi, P + w, r - w))
+                    goto fail;
+                P += w;
+                pc = qi;
                 continue;
             }
-            if (!assertion(P, R + c->extra, c, n.w1))
-                return kFailed;
+            const QorsRegExpNode* q = prog + qi;
+            QorsRegExpNode tail;
+            Qor32s head = 0;
+            const QorsRegExpNode* it = repeatedItem(c, pc, &tail, &head);
+            if (head > 0) {
+                if (E - P < head || !reUnitsEq(P, reLoadRef(prog, n.w4), head, (c->flags & reOpt_i) != 0))
+                    goto fail;
+                P += head;
+            }
+            const Qor32u tailMark = it == &tail ? 1 : 0;
+            const Qor32s min = q->w1;
+            const Qor32s max = quantMax(q);
+            const Qor32s rest = qi + 1;
+            if (it->w0 == reOpBackRef && it->w1 >= 0 && it->w1 < c->slotCount && c->captures[it->w1].length == 0) {
+                /* Copies of an empty capture take nothing: any count holds. */
+                pc = rest;
+                continue;
+            }
+            if (P == E && min > 0)
+                goto fail;
+            const bool greedy = q->w0 == reOpGreedy;
+            const bool lead = c->leadItem >= 0 && pc == c->leadItem;
+            const Qor8u* p = P;
+            Qor32s count = 0;
+            if (greedy && it->w0 == reOpAnyByte) {
+                const Qor32s r = static_cast<Qor32s>(E - P);
+                count = max < r ? max : r;
+                if (count < min)
+                    goto fail;
+                p = P + count;
+            } else {
+                while (count < min) {
+                    const Qor32s w = itemWidth(p, static_cast<Qor32s>(E - p), c, it);
+                    if (w < 0) {
+                        if (lead)
+                            c->leadRunEnd = p;
+                        goto fail;
+                    }
+                    p += w;
+                    ++count;
+                }
+                if (greedy) {
+                    /* Runs of one-unit copies are taken in a tight loop
+                     * first (units below 0x80 are single characters in
+                     * both formats). */
+                    const Qor8u* lim = max - count < E - p ? p + (max - count) : E;
+                    const Qor8u* from = p;
+                    if (it->w0 == reOpChar) {
+                        const Qor32u ch = static_cast<Qor32u>(it->w1);
+                        const bool fold = (c->flags & reOpt_i) != 0;
+                        while (p < lim && reUnitEq(*p, ch, fold))
+                            ++p;
+                    } else if (it->w0 == reOpCharType) {
+                        const bool dotAll = (c->flags & reOpt_s) != 0;
+                        if (it->w1 == '.' && dotAll) {
+                            while (p < lim && *p < 0x80)
+                                ++p;
+                        } else if (it->w1 == '.') {
+                            while (p < lim && *p < 0x80 && *p != 10)
+                                ++p;
+                        } else {
+                            while (p < lim && *p < 0x80 && reTypeTest(it->w1, *p, dotAll) >= 0)
+                                ++p;
+                        }
+                    }
+                    count += static_cast<Qor32s>(p - from);
+                    while (count < max) {
+                        const Qor32s w = itemWidth(p, static_cast<Qor32s>(E - p), c, it);
+                        if (w < 0)
+                            break;
+                        p += w;
+                        ++count;
+                    }
+                    if (lead)
+                        c->leadRunEnd = count < max ? p : nullptr;
+                }
+            }
+            if (greedy) {
+                /* (Shortcut: positions where the rest cannot start are
+                 * passed over.) */
+                while (c->cache && !c->cache->canStart(rest, p, static_cast<Qor32s>(E - p))) {
+                    if (count <= min)
+                        goto fail;
+                    p = lastCopyStart(c, it, P, p, count, E);
+                    --count;
+                }
+                if (count > min) {
+                    Qor32u* w = m.push(5);
+                    w[0] = static_cast<Qor32u>(pc);
+                    w[1] = m.offset(p);
+                    w[2] = static_cast<Qor32u>(count);
+                    w[3] = m.offset(P);
+                    w[4] = tagOf(kGreedy, c->flags, tailMark);
+                }
+                P = p;
+                pc = rest;
+                continue;
+            }
+            /* Lazy: the rest first, one copy more when it fails. */
+            Qor32u* w = m.push(4);
+            w[0] = static_cast<Qor32u>(pc);
+            w[1] = m.offset(p);
+            w[2] = static_cast<Qor32u>(count);
+            w[3] = tagOf(kLazy, c->flags, tailMark);
+            P = p;
+            if (!lazyReady(c, it, rest, p, E))
+                goto fail;  /* the entry takes the next copy */
+            pc = rest;
+            continue;
+        }
+        case reOpAssert: {
+            const bool quantified = pc + 1 < nodes && isQuantifier(prog[pc + 1]);
+            if (quantified && prog[pc + 1].w1 == 0) {
+                pc += 2;
+                continue;
+            }
+            if (!assertion(P, static_cast<Qor32s>(E - P) + c->extra, c, n.w1))
+                goto fail;
             /* A repeated assertion holds as often as it holds once. */
-            c->pc = quantified ? i + 2 : i + 1;
+            pc += quantified ? 2 : 1;
             continue;
         }
         case reOpAlt:
             if (n.w1 > 0)
-                return groupEnd(P, R, c, n.w1);
-            if (n.w1 == 0 && c->end == c->nodeCount)
-                return programEnd(c);
+                goto groupEnd;
+            if (n.w1 == 0 && c->end == nodes) {
+                pc = nodes;  /* a top-level alternative has matched */
+                continue;
+            }
+            if (c->end == c->behindEnd && n.w1 == prog[c->end].w1 && P != c->behindAt)
+                goto fail;
+            c->hit = P;
             return kMatched;
-        case reOpGroup:
-        case reOpNoCapture:
-        case reOpFlagGroup:
-        case reOpCond:
-            r = groupEntry(P, R, c, i);
-            if (r != kGoOn)
-                return r;
-            continue;
         case reOpGroupEnd:
             if (n.w1 > 0)
-                return groupEnd(P, R, c, n.w1);
-            return kFailed;
+                goto groupEnd;
+            goto fail;
         case reOpSetFlags:
             c->flags = static_cast<Qor32u>(n.w1);
-            c->pc = i + 1;
+            ++pc;
             continue;
         case reOpLookBehind:
         case reOpNegLookBehind:
         case reOpLookAhead:
         case reOpNegLookAhead: {
-            const Qor32s e = i + n.w2 + 1;
-            if (n.w2 < 0 || e >= c->nodeCount)
-                return kFailed;
-            if (!lookaround(P, R, c, i))
-                return kFailed;
-            c->pc = e + 1;
+            const Qor32s e = pc + n.w2 + 1;
+            if (n.w2 < 0 || e >= nodes)
+                goto fail;
+            /* Captures set inside stay only while the path after the
+             * lookaround holds: their old values go on the stack. */
+            const ReCaptureRun caps = capturesIn(c, pc + 1, e);
+            for (Qor32s k = caps.lo; k < caps.hi; ++k)
+                m.saveSlot(k);
+            if (!lookaround(P, static_cast<Qor32s>(E - P), c, pc))
+                goto fail;
+            pc = e + 1;
             continue;
         }
-        case reOpOnceOnly:
-            return onceOnly(P, R, c, i);
+        case reOpOnceOnly: {
+            const Qor32s e = pc + n.w2 + 1;
+            if (n.w2 < 0 || e >= nodes)
+                goto fail;
+            const QorsRegExpNode* q = quantAfter(c, e);
+            const Qor32s after = q ? e + 2 : e + 1;
+            const ReCaptureRun caps = capturesIn(c, pc + 1, e);
+            grp = pc;
+            if (q && q->w0 == reOpLazy) {
+                for (Qor32s k = caps.lo; k < caps.hi; ++k)
+                    m.saveSlot(k);
+                onceCount = 0;
+                goto onceLazyStep;
+            }
+            /* Greedy or single: one iteration per step; the iterations
+             * still required and allowed come along in the context. */
+            Qor32s min = q ? q->w1 : 1;
+            Qor32s max = q ? quantMax(q) : 1;
+            if (c->onceAt == pc) {
+                min = c->onceMin;
+                max = c->onceMax;
+                c->onceAt = -1;
+            }
+            if (max <= 0) {
+                pc = after;
+                continue;
+            }
+            Qor32u* once = m.push(4);
+            once[0] = static_cast<Qor32u>(pc);
+            once[1] = m.offset(P);
+            once[2] = static_cast<Qor32u>(min);
+            once[3] = tagOf(kOnce, c->flags, 0);
+            const int onceIndex = m.top - 4;
+            for (Qor32s k = caps.lo; k < caps.hi; ++k)
+                m.saveSlot(k);
+            const bool ok = onceBody(P, E, c, pc);
+            if (!ok)
+                goto fail;
+            if (c->hit > P) {
+                P = c->hit;
+                c->onceAt = pc;
+                c->onceMin = min - 1;
+                c->onceMax = max - 1;
+                ++c->counter;  /* the next iteration is the same step */
+                continue;
+            }
+            /* An empty iteration: the repetition ends with it, and giving it
+             * up would only try the same rest again. */
+            m.words[onceIndex + 3] |= 1u << 16;
+            pc = after;
+            continue;
+        }
+        case reOpGroup:
+        case reOpNoCapture:
+        case reOpFlagGroup:
+        case reOpCond: {
+            const Qor32s s = n.w1;
+            const Qor32s e = pc + n.w2 + 1;
+            if (!validSerial(c, s) || n.w2 < 0 || e >= nodes || prog[e].w0 != reOpGroupEnd)
+                goto fail;
+            const QorsRegExpNode* q = quantAfter(c, e);
+            const Qor32s min = q ? q->w1 : 1;
+            const Qor32s max = q ? quantMax(q) : 1;
+            if (min == 0 && max == 0) {
+                pc = e + 2;
+                continue;
+            }
+            /* (Shortcut: a body that must consume a unit that is not there.) */
+            if (c->cache && !c->cache->canStart(pc, P, static_cast<Qor32s>(E - P)))
+                goto fail;
+            if (n.w0 == reOpFlagGroup)
+                c->flags = static_cast<Qor32u>(n.w3);
+            m.saveRecord(s);
+            ReGroupRecord& g = c->groups[s];
+            g.minLeft = min;
+            g.maxLeft = max;
+            g.opener = pc;
+            g.iterStart = m.offset(P);
+            remembered = ReCaptureSlot{0, -1};
+            const Qor32s cap = captureOf(c, n);
+            if (cap >= 0) {
+                remembered = c->captures[cap];
+                m.saveSlot(cap);
+                setSlot(c, cap, P, 0);
+            }
+            grp = pc;
+            first = true;
+            goto iterate;
+        }
+        default:
+            goto fail;
+        }
+    }
+
+groupEnd: {
+    /* The end of the group whose serial the node at pc names, reached at P
+     * by its end node or one of its bars. */
+    const Qor32s s = prog[pc].w1;
+    if (!validSerial(c, s))
+        goto fail;
+    ReGroupRecord& g = c->groups[s];
+    const Qor32s p = g.opener;
+    if (p < 0 || p >= nodes)
+        goto fail;
+    const QorsRegExpNode& n = prog[p];
+    const Qor32s e = p + n.w2 + 1;
+    const QorsRegExpNode* q = quantAfter(c, e);
+    const bool lazy = q && q->w0 == reOpLazy;
+    const Qor32s cap = captureOf(c, n);
+    const Qor32s consumed = static_cast<Qor32s>(P - m.at(g.iterStart));
+    m.saveRecord(s);
+    --g.minLeft;
+    --g.maxLeft;
+    g.iterStart = m.offset(P);
+    if (cap >= 0) {
+        m.saveSlot(cap);
+        setSlot(c, cap, P - consumed, consumed);
+    }
+    if ((g.maxLeft < 1 && !lazy) || consumed == 0) {
+        pc = q ? e + 2 : e + 1;
+        c->flags = static_cast<Qor32u>(prog[e].w2);
+        goto forward;
+    }
+    /* Another iteration, with the options in force at the opener. */
+    c->flags = n.w0 == reOpFlagGroup ? static_cast<Qor32u>(n.w3) : static_cast<Qor32u>(prog[e].w2);
+    remembered = cap >= 0 ? c->captures[cap] : ReCaptureSlot{0, -1};
+    grp = p;
+    first = false;
+    goto iterate;
+}
+
+iterate: {
+    /* One more iteration of the group opened at grp (its record filled) at
+     * P: a lazy group first tries the rest after it, with the slot as it was
+     * before this iteration. */
+    const QorsRegExpNode& n = prog[grp];
+    const Qor32s e = grp + n.w2 + 1;
+    const QorsRegExpNode* q = quantAfter(c, e);
+    if (q && q->w0 == reOpLazy && c->groups[n.w1].minLeft < 1) {
+        Qor32u* w = m.push(5);
+        w[0] = static_cast<Qor32u>(grp);
+        w[1] = m.offset(P);
+        w[2] = remembered.start;
+        w[3] = static_cast<Qor32u>(remembered.length);
+        w[4] = tagOf(kLazyGroup, c->flags, first ? kFirstIteration : 0u);
+        const Qor32s cap = captureOf(c, n);
+        if (cap >= 0) {
+            m.saveSlot(cap);
+            c->captures[cap] = remembered;
+        }
+        c->flags = static_cast<Qor32u>(prog[e].w2);
+        pc = e + 2;
+        goto forward;
+    }
+    goto alternatives;
+}
+
+alternatives: {
+    /* The alternatives of the iteration of grp at P, in order. */
+    const QorsRegExpNode& n = prog[grp];
+    const Qor32s s = n.w1;
+    const Qor32s e = grp + n.w2 + 1;
+    const QorsRegExpNode* q = quantAfter(c, e);
+    if (c->groups[s].maxLeft < 1) {
+        if (q && q->w0 == reOpLazy)
+            goto fail;
+        pc = q ? e + 2 : e + 1;
+        c->flags = static_cast<Qor32u>(prog[e].w2);
+        goto forward;
+    }
+    Qor32s a = grp + 1;
+    Qor32u mode = first ? kFirstIteration : 0u;
+    if (n.w0 == reOpCond) {
+        /* A conditional tries only the branch that its condition chooses. */
+        mode |= kSingleBranch;
+        const QorsRegExpNode& cn = prog[grp + 1];
+        bool holds;
+        Qor32s yes;
+        if (cn.w0 == reOpBackRef) {
+            holds = cn.w1 >= 0 && cn.w1 < c->slotCount && c->captures[cn.w1].length != -1;
+            yes = grp + 2;
+        } else if (isLookaround(cn.w0)) {
+            const ReCaptureRun caps = conditionCaptures(c, grp);
+            for (Qor32s k = caps.lo; k < caps.hi; ++k)
+                m.saveSlot(k);
+            holds = lookaround(P, static_cast<Qor32s>(E - P), c, grp + 1);
+            if (c->counter < 0)
+                return kFailed;
+            yes = grp + 1 + cn.w2 + 2;
+        } else {
+            goto fail;
+        }
+        if (holds) {
+            a = yes;
+        } else {
+            const Qor32s b = nextBar(c, yes, e, s);
+            if (b >= 0) {
+                c->flags = static_cast<Qor32u>(prog[b].w2);
+                a = b + 1;
+            } else {
+                a = e;
+            }
+        }
+    } else {
+        /* (Shortcut: an alternative whose first item cannot match here.) */
+        while (c->cache && !c->cache->canStart(a, P, static_cast<Qor32s>(E - P))) {
+            const Qor32s b = nextBar(c, a, e, s);
+            if (b < 0) {
+                leaveAt = P;
+                goto leave;
+            }
+            c->flags = static_cast<Qor32u>(prog[b].w2);
+            a = b + 1;
+        }
+    }
+    Qor32u* w = m.push(6);
+    w[0] = static_cast<Qor32u>(grp);
+    w[1] = static_cast<Qor32u>(a);
+    w[2] = m.offset(P);
+    w[3] = remembered.start;
+    w[4] = static_cast<Qor32u>(remembered.length);
+    w[5] = tagOf(kIter, 0, mode);
+    pc = a;
+    goto forward;
+}
+
+leave: {
+    /* No alternative of the iteration at leaveAt matched: the group is left
+     * there when enough iterations are done (never by a lazy group, which
+     * tried the rest already). */
+    const QorsRegExpNode& n = prog[grp];
+    const Qor32s e = grp + n.w2 + 1;
+    const QorsRegExpNode* q = quantAfter(c, e);
+    const Qor32s cap = captureOf(c, n);
+    if (cap >= 0 && first)
+        c->captures[cap] = remembered;
+    ReGroupRecord& g = c->groups[n.w1];
+    if (c->counter < 0 || g.minLeft >= 1 || (q && q->w0 == reOpLazy))
+        goto fail;
+    if (prog[e].w3 == -1)
+        g.maxLeft = 1;
+    P = leaveAt;
+    pc = q ? e + 2 : e + 1;
+    c->flags = static_cast<Qor32u>(prog[e].w2);
+    goto forward;
+}
+
+onceLazyStep: {
+    /* Lazy once-only group at grp after onceCount iterations at P: the rest
+     * first once the minimum is done. */
+    const QorsRegExpNode& n = prog[grp];
+    const Qor32s e = grp + n.w2 + 1;
+    const QorsRegExpNode* q = quantAfter(c, e);
+    if (onceCount >= q->w1) {
+        Qor32u* w = m.push(4);
+        w[0] = static_cast<Qor32u>(grp);
+        w[1] = m.offset(P);
+        w[2] = static_cast<Qor32u>(onceCount);
+        w[3] = tagOf(kOnceLazy, c->flags, 0);
+        pc = e + 2;
+        goto forward;
+    }
+    goto onceLazyMore;
+}
+
+onceLazyMore: {
+    const QorsRegExpNode& n = prog[grp];
+    const Qor32s e = grp + n.w2 + 1;
+    const QorsRegExpNode* q = quantAfter(c, e);
+    if (onceCount >= quantMax(q))
+        goto fail;
+    const bool ok = onceBody(P, E, c, grp);
+    if (!ok)
+        goto fail;
+    if (c->hit == P) {
+        if (onceCount >= q->w1)
+            goto fail;  /* the rest was tried at this position already */
+        pc = e + 2;
+        goto forward;
+    }
+    P = c->hit;
+    ++onceCount;
+    goto onceLazyStep;
+}
+
+fail:
+    c->onceAt = -1;  /* (a once-only step handed on is dropped with its path) */
+    if (c->counter < 0)
+        return kFailed;
+    for (;;) {
+        if (m.top == 0)
+            return kFailed;
+        Qor32u* t = m.words + m.top;
+        const Qor32u tag = t[-1];
+        const Qor32u flags = (tag >> 8) & 0xFFu;
+        const Qor32u operand = tag >> 16;
+        switch (tag & 0xFFu) {
+        case kSlot:
+            c->captures[operand].start = t[-3];
+            c->captures[operand].length = static_cast<Qor32s>(t[-2]);
+            m.top -= 3;
+            continue;
+        case kRecord: {
+            ReGroupRecord& g = c->groups[operand];
+            g.iterStart = t[-4];
+            g.minLeft = static_cast<Qor32s>(t[-3]);
+            g.maxLeft = static_cast<Qor32s>(t[-2]);
+            m.top -= 4;
+            continue;
+        }
+        case kGreedy: {
+            /* One copy fewer, then the rest again. */
+            const Qor32s item = static_cast<Qor32s>(t[-5]);
+            const QorsRegExpNode& n = prog[item];
+            const Qor32s qi = item + (n.w0 == reOpClass ? 1 + n.w2 : 1);
+            const Qor32s min = prog[qi].w1;
+            const Qor32s rest = qi + 1;
+            QorsRegExpNode tail;
+            Qor32s head = 0;
+            const QorsRegExpNode* it = operand ? repeatedItem(c, item, &tail, &head) : &n;
+            const Qor8u* start = m.at(t[-2]);
+            const Qor8u* p = m.at(t[-4]);
+            Qor32s count = static_cast<Qor32s>(t[-3]);
+            c->flags = flags;
+            bool found = false;
+            while (count > min) {
+                p = lastCopyStart(c, it, start, p, count, E);
+                --count;
+                if (!c->cache || c->cache->canStart(rest, p, static_cast<Qor32s>(E - p))) {
+                    found = true;
+                    break;
+                }
+            }
+            if (found && count > min) {
+                t[-4] = m.offset(p);
+                t[-3] = static_cast<Qor32u>(count);
+            } else {
+                m.top -= 5;
+            }
+            if (!found)
+                continue;
+            P = p;
+            pc = rest;
+            goto forward;
+        }
+        case kLazy: {
+            /* One copy more, then the rest again. */
+            const Qor32s item = static_cast<Qor32s>(t[-4]);
+            const QorsRegExpNode& n = prog[item];
+            const Qor32s qi = item + (n.w0 == reOpClass ? 1 + n.w2 : 1);
+            const Qor32s max = quantMax(prog + qi);
+            const Qor32s rest = qi + 1;
+            QorsRegExpNode tail;
+            Qor32s head = 0;
+            const QorsRegExpNode* it = operand ? repeatedItem(c, item, &tail, &head) : &n;
+            const Qor8u* p = m.at(t[-3]);
+            Qor32s count = static_cast<Qor32s>(t[-2]);
+            c->flags = flags;
+            bool ready = false;
+            while (count < max) {
+                const Qor32s w = itemWidth(p, static_cast<Qor32s>(E - p), c, it);
+                if (w < 0)
+                    break;
+                p += w;
+                ++count;
+                if (lazyReady(c, it, rest, p, E)) {
+                    ready = true;
+                    break;
+                }
+            }
+            if (!ready) {
+                m.top -= 4;
+                continue;
+            }
+            t[-3] = m.offset(p);
+            t[-2] = static_cast<Qor32u>(count);
+            P = p;
+            pc = rest;
+            goto forward;
+        }
+        case kIter: {
+            /* The next alternative of the iteration, or leaving the group. */
+            grp = static_cast<Qor32s>(t[-6]);
+            const QorsRegExpNode& n = prog[grp];
+            const Qor32s e = grp + n.w2 + 1;
+            const Qor8u* pos = m.at(t[-4]);
+            if (!(operand & kSingleBranch)) {
+                Qor32s a = static_cast<Qor32s>(t[-5]);
+                for (;;) {
+                    const Qor32s b = nextBar(c, a, e, n.w1);
+                    if (b < 0)
+                        break;
+                    a = b + 1;
+                    if (!c->cache || c->cache->canStart(a, pos, static_cast<Qor32s>(E - pos))) {
+                        t[-5] = static_cast<Qor32u>(a);
+                        c->flags = static_cast<Qor32u>(prog[b].w2);
+                        P = pos;
+                        pc = a;
+                        goto forward;
+                    }
+                }
+            }
+            first = (operand & kFirstIteration) != 0;
+            remembered = ReCaptureSlot{t[-3], static_cast<Qor32s>(t[-2])};
+            m.top -= 6;
+            leaveAt = pos;
+            goto leave;
+        }
+        case kLazyGroup:
+            /* The rest after the lazy group failed: one more iteration. */
+            grp = static_cast<Qor32s>(t[-5]);
+            P = m.at(t[-4]);
+            remembered = ReCaptureSlot{t[-3], static_cast<Qor32s>(t[-2])};
+            first = (operand & kFirstIteration) != 0;
+            c->flags = flags;
+            m.top -= 5;
+            goto alternatives;
+        case kOnce: {
+            /* The once-only iteration that began here is given up (its
+             * captures are back): the group is left here when enough
+             * iterations are done. */
+            grp = static_cast<Qor32s>(t[-4]);
+            const Qor8u* pos = m.at(t[-3]);
+            const Qor32s min = static_cast<Qor32s>(t[-2]);
+            m.top -= 4;
+            if ((operand & 1) || min > 0)
+                continue;
+            const QorsRegExpNode& n = prog[grp];
+            const Qor32s e = grp + n.w2 + 1;
+            c->flags = flags;
+            P = pos;
+            pc = quantAfter(c, e) ? e + 2 : e + 1;
+            goto forward;
+        }
+        case kOnceLazy:
+            grp = static_cast<Qor32s>(t[-4]);
+            P = m.at(t[-3]);
+            onceCount = static_cast<Qor32s>(t[-2]);
+            c->flags = flags;
+            m.top -= 4;
+            goto onceLazyMore;
         default:
             return kFailed;
         }
@@ -867,21 +1406,51 @@ uintptr_t computeStackFloor()
 
 ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Qor32s groupCount)
 {
+    /* One pass: the highest serial of a group that keeps a record, and the
+     * most capturing groups inside one lookaround or once-only body (their
+     * capture numbers follow the order of the openers, so a body holds
+     * the captures counted between its opener and its end node). */
     Qor32s highest = 0;
+    Qor32s undo = 0;
+    Qor32s captures = 0;
+    Qor16u atOpen[reMaxGroups];       /* captures before the opener of a serial */
+    uint64_t isolatedBody[(reMaxGroups + 63) / 64] = {};  /* serials of lookarounds and once-only groups */
     for (Qor32s i = 0; i < nodeCount; ++i) {
         const QorsRegExpNode& n = program[i];
-        if ((n.w0 == reOpGroup || n.w0 == reOpNoCapture || n.w0 == reOpFlagGroup || n.w0 == reOpCond) &&
-            n.w1 > highest && n.w1 <= reMaxSerial)
-            highest = n.w1;
+        if (n.w0 < reOpLookBehind || n.w0 > reOpGroupEnd)
+            continue;
+        const Qor32s serial = n.w1 < 0 ? -n.w1 : n.w1;
+        if (serial < 1 || serial > reMaxSerial)
+            continue;
+        const uint64_t bit = uint64_t{1} << (serial & 63);
+        if (n.w0 != reOpGroupEnd) {
+            const bool keeps = n.w0 == reOpGroup || n.w0 == reOpNoCapture || n.w0 == reOpFlagGroup || n.w0 == reOpCond;
+            if (keeps) {
+                if (serial > highest)
+                    highest = serial;
+                isolatedBody[serial >> 6] &= ~bit;
+            } else {
+                isolatedBody[serial >> 6] |= bit;
+                atOpen[serial] = static_cast<Qor16u>(captures);
+            }
+            if (n.w0 == reOpGroup)
+                ++captures;
+        } else if (n.w1 < 0 && (isolatedBody[serial >> 6] & bit)) {
+            const Qor32s inside = captures - atOpen[serial];
+            if (inside > undo)
+                undo = inside;
+        }
     }
     ReScratchNeeds need;
     need.groupRecords = highest + 1;
     need.slots = groupCount < 1 ? 1 : (groupCount > reMaxGroups ? reMaxGroups : groupCount);
+    need.undoSlots = undo;
     return need;
 }
 
 int reMatchAt(const Qor8u* pos, Qor32s remaining, ReMatchContext* ctx)
 {
+    ctx->onceAt = -1;
     return run(pos, remaining, ctx);
 }
 

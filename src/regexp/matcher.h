@@ -12,28 +12,41 @@
 
 class ReNodeCache;
 
+/* The record of one group (reOpGroup, reOpNoCapture, reOpFlagGroup,
+ * reOpCond) during a search, indexed by its serial. */
+struct ReGroupRecord {
+    Qor32s minLeft;    /* iterations still required */
+    Qor32s maxLeft;    /* iterations still allowed */
+    Qor32s opener;     /* node index of the opener */
+    Qor32u iterStart;  /* where the current iteration began (offset in the subject) */
+};
+
 /* The state of one search, owned by the driver and shared by every nested
  * call of the matcher. */
 struct ReMatchContext {
     Qor32s pc;          /* index of the node to execute next */
     Qor32s end;         /* where the current (sub-)program ends */
-    Qor32s reentry;     /* kept for the record layout; a group end hands over directly */
     Qor32u flags;       /* the current flag word */
     Qor32s notEmpty;    /* 1: an empty match at the program end is refused */
     Qor32s slotCount;   /* groupCount of the object */
     Qor32s counter;     /* match-limit counter: one per executed node */
-    Qor32s format;      /* 0 bytes, 1 UTF-8 (read by the driver) */
+    Qor32s format;      /* 0 bytes, 1 UTF-8 */
     const Qor8u* subject;           /* first unit of the whole subject */
     const QorsRegExpNode* program;  /* node 0 */
     ReCaptureSlot* captures;        /* the search's capture slots (scratch, slotCount of them) */
-    ReGroupWork* groups;            /* the search's group records (scratch, groupLimit of them) */
+    ReGroupRecord* groups;          /* the search's group records (scratch, groupLimit of them) */
     Qor32s groupLimit;  /* records in `groups`: one above the highest group serial */
+    Qor32s undoWords;   /* words the capture undos of one lookaround or once-only step may take */
     Qor32s nodeCount;   /* end of the whole program */
     Qor32s extra;       /* units past the literal cut that assertions and
                            lookarounds still see (0 inside lookarounds) */
+    Qor32s behindEnd;   /* end node of the lookbehind whose body runs, or -1 */
+    const Qor8u* behindAt; /* where that lookbehind stands: its body must end there */
+    const Qor8u* hit;   /* where the last (sub-)match that succeeded ended */
+    Qor32s onceAt;      /* a once-only opener going on with onceMin, onceMax iterations, or -1 */
+    Qor32s onceMin;
+    Qor32s onceMax;
     uintptr_t stackFloor;  /* the matcher never nests below this address */
-    Qor32s stackHit;    /* set when the nesting bound ended the search */
-    Qor32s plain;       /* 1: run without the shortcuts that skip work */
     ReNodeCache* cache; /* node facts for the shortcuts; null runs the plain algorithm */
     Qor32s leadItem;    /* (shortcuts) index of a greedy item every attempt begins with, or -1 */
     const Qor8u* leadRunEnd; /* where that item's run of copies stopped in the last attempt
@@ -43,11 +56,12 @@ struct ReMatchContext {
 /* The per-call scratch of a search: every word a search writes lives in
  * it, on the calling thread's stack, never in the compiled object. */
 struct ReScratchNeeds {
-    Qor32s groupRecords;  /* ReGroupWork records: highest serial of a group that keeps one, plus 1 */
+    Qor32s groupRecords;  /* ReGroupRecord records: highest serial of a group that keeps one, plus 1 */
     Qor32s slots;         /* ReCaptureSlot slots: the pattern's groupCount (1 to 1000) */
+    Qor32s undoSlots;     /* most capture slots one lookaround or once-only body can set */
     size_t bytes() const
     {
-        return static_cast<size_t>(groupRecords) * sizeof(ReGroupWork) +
+        return static_cast<size_t>(groupRecords) * sizeof(ReGroupRecord) +
                static_cast<size_t>(slots) * sizeof(ReCaptureSlot);
     }
 };

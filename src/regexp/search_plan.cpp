@@ -196,6 +196,7 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
     const ReScratchNeeds need = reScratchNeeds(prog, h.nodeCount, h.groupCount);
     plan.scratchGroupRecords = need.groupRecords;
     plan.scratchSlots = need.slots;
+    plan.scratchUndoSlots = need.undoSlots;
     plan.leadItem = -1;
     plan.leadNode = -1;
     plan.tailNode = -1;

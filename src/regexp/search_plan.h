@@ -53,6 +53,7 @@ struct SearchPlan {
     /* The scratch of a search: group records and capture slots. */
     Qor32s scratchGroupRecords;
     Qor32s scratchSlots;
+    Qor32s scratchUndoSlots;  /* most capture slots one lookaround or once-only body can set */
 
     Qor32s mode;
     /* Top-level alternatives: where each starts and its flag word; -1

@@ -1,7 +1,9 @@
 /*
  * nesting_test.cpp - covers the nesting bound of src/regexp/matcher.cpp:
  * a search never overflows the stack of the thread it runs on; reaching the
- * bound ends it with qorStsRegExpMatchLimit, whatever the match limit.
+ * bound ends it with qorStsRegExpMatchLimit, whatever the match limit. And
+ * the cost of a nesting level: 10,000 iterations of a group fit in each
+ * MiB of stack, so that a line of 100 KB matches "^(ab)+$".
  */
 #include "match_support.h"
 
@@ -107,6 +109,89 @@ TEST(Nesting, OtherDeepShapes_EndWithMatchLimitOnASmallStack)
         QorStatus st = qorStsOk;
         onThreadWithStack(size_t{256} << 10, [&] { st = searchOnce(p, subject, false); });
         EXPECT_EQ(st, qorStsRegExpMatchLimit) << p;
+    }
+}
+
+/* Iterations of the group patterns, one per "ab" pair or per character. */
+struct GoalCase {
+    const char* pattern;
+    size_t subjectBytes;
+    const char* expect;
+};
+
+TEST(Nesting, TenThousandIterationsFitAThreadOfOneMiB)
+{
+    const GoalCase cases[] = {
+        {"^(a|b)*$", 10000, "ok 2 0+10000 9999+1"},
+        {"^(a|b)*?$", 10000, "ok 2 0+10000 9999+1"},
+        {"^(?:a|b)+$", 10000, "ok 1 0+10000"},
+        {"^(ab)+$", 20000, "ok 2 0+20000 19998+2"},
+        {"^(?:ab)+?$", 20000, "ok 1 0+20000"},
+        {"^(?>a|b)*$", 10000, "ok 1 0+10000"},
+        /* (Two levels per "a": the outer iteration and the inner group.) */
+        {"^(?:(a)|b)*$", 6000, "ok 2 0+6000 5998+1"},
+    };
+    for (const GoalCase& gc : cases) {
+        std::string subject = abSubject(gc.subjectBytes, 'x');
+        subject.resize(gc.subjectBytes);
+        for (bool plain : {true, false}) {
+            std::string text;
+            onThreadWithStack(size_t{1} << 20, [&] {
+                auto cp = qortest::compilePattern(gc.pattern, "");
+                ASSERT_EQ(cp->status, qorStsOk);
+                qorsRegExpSetMatchLimit(0x7FFFFFFF, cp->re);
+                text = qortest::runFind(cp->re, subject, 2, plain).text();
+            });
+            EXPECT_EQ(text, gc.expect) << gc.pattern << (plain ? " plain" : " shortcuts");
+        }
+    }
+}
+
+TEST(Nesting, LineOfOneHundredKilobytesMatchesOnAThreadOfEightMiB)
+{
+    const std::string subject = [] {
+        std::string s = abSubject(100000, 'x');
+        s.resize(100000);
+        return s;
+    }();
+    const GoalCase cases[] = {
+        {"^(ab)+$", 100000, "ok 2 0+100000 99998+2"},
+        {"^(a|b)*$", 100000, "ok 2 0+100000 99999+1"},
+    };
+    for (const GoalCase& gc : cases) {
+        std::string text;
+        onThreadWithStack(size_t{8} << 20, [&] {
+            auto cp = qortest::compilePattern(gc.pattern, "");
+            ASSERT_EQ(cp->status, qorStsOk);
+            qorsRegExpSetMatchLimit(0x7FFFFFFF, cp->re);
+            text = qortest::runFind(cp->re, subject, 2, false).text();
+        });
+        EXPECT_EQ(text, gc.expect) << gc.pattern;
+    }
+}
+
+TEST(Nesting, ScratchOfAThousandGroupsOnASmallStack_EndsWithMatchLimitOrMatches)
+{
+    /* 999 groups need 999 group records and 1000 slots of scratch: on a
+     * stack too small for them the search ends with the limit status. */
+    std::string pattern;
+    for (int i = 0; i < 999; ++i)
+        pattern += "(a)?";
+    pattern += "b";
+    for (size_t stack : {size_t{32} << 10, size_t{64} << 10, size_t{1} << 20}) {
+        QorStatus st = qorStsOk;
+        Qor32s count = -1;
+        onThreadWithStack(stack, [&] {
+            auto cp = qortest::compilePattern(pattern, "");
+            ASSERT_EQ(cp->status, qorStsOk);
+            const auto r = qortest::runFind(cp->re, "aab", 1, false);
+            st = r.status;
+            count = r.count;
+        });
+        EXPECT_TRUE(st == qorStsRegExpMatchLimit || (st == qorStsOk && count == 1)) << stack << " " << st;
+        if (stack >= (size_t{1} << 20)) {
+            EXPECT_EQ(st, qorStsOk);
+        }
     }
 }
 

@@ -18,7 +18,7 @@
  * is read.
  */
 #include "core/internal.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 #include "search/compare.h"
 #include "search/compare_kernels.h"
 #include "text/case_table.h"

@@ -8,7 +8,7 @@
  * block that ends at the last unit; short strings in overlapping words.
  */
 #include "core/internal.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 #include "search/compare.h"
 #include "search/compare_kernels.h"
 

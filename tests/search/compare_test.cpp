@@ -3,6 +3,7 @@
 // against the unit-loop references of tests/reference.
 #include "reference/compare_hash_reference.h"
 #include "search/compare.h"
+#include "text/case_unicode.h"
 #include "support/guard.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@ using qortest::kUntouched;
 
 namespace {
 
-template <typename T, QorStatus (*Api)(const T*, Qor32s, const T*, Qor32s, Qor32s*)>
+template <typename T, QorStatus(QOR_STDCALL* Api)(const T*, Qor32s, const T*, Qor32s, Qor32s*)>
 Qor32s exported(const T* s, Qor32s n, const T* p, Qor32s m)
 {
     Qor32s pos = kUntouched;

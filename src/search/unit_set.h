@@ -51,8 +51,7 @@ using namespace qorsimd;
 
 constexpr Qor32u maskOfBits(int n) { return n >= 32 ? ~0u : (1u << n) - 1; }
 
-// 16 table bytes built in two 64-bit registers: building them byte by byte
-// in memory would chain every update through a store and a reload.
+// 16 table bytes held in two 64-bit words, for the one-unit test has().
 struct Table16 {
     uint64_t low, high;  // bytes 0-7, bytes 8-15
     void clear() { low = high = 0; }
@@ -118,14 +117,20 @@ struct NibbleMap {
     template <typename U>
     void init(const U* set, Qor32s setLen)
     {
-        tlo.clear();
-        thi.clear();
+        // Byte stores into local tables (whose address the set cannot
+        // alias), then one load each.
+        alignas(16) Qor8u t[2][16] = {};
         for (Qor32s j = 0; j < setLen; ++j) {
             const unsigned x = qorunit::loadUnit(set + j) & 0xFF;
-            (x < 0x80 ? tlo : thi).orAt(x & 15, 1u << ((x >> 4) & 7));
+            Qor8u& row = t[x >> 7][x & 15];
+            row = static_cast<Qor8u>(row | (1u << ((x >> 4) & 7)));
         }
-        lo = S::table(tlo.vector());
-        hi = S::table(thi.vector());
+        std::memcpy(&tlo.low, t[0], 8);
+        std::memcpy(&tlo.high, t[0] + 8, 8);
+        std::memcpy(&thi.low, t[1], 8);
+        std::memcpy(&thi.high, t[1] + 8, 8);
+        lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
+        hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
         bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
         low3 = S::splat8(7);
         top = S::splat8(0x80);
@@ -166,27 +171,40 @@ struct Buckets {
     V lo, hi, low4;
     Table16 tlo, thi;
 
-    // nibbles: bit h set for every high nibble h in the set (at most 8).
+    // nibbles: bit h set for every high nibble h in the set (at most 8;
+    // not looked at when Below80).
     void init(const Qor8u* set, Qor32s setLen, unsigned nibbles)
     {
-        tlo.clear();
-        thi.clear();
         low4 = S::splat8(15);
         if (Below80) {
-            for (Qor32s j = 0; j < setLen; ++j) tlo.orAt(set[j] & 15, 1u << (set[j] >> 4));
-            for (unsigned h = 0; h < 8; ++h) thi.orAt(h, 1u << h);
-        } else {
-            unsigned bucket = 1;
-            for (unsigned h = 0; h < 16; ++h) {
-                if (nibbles & (1u << h)) {
-                    thi.orAt(h, bucket);
-                    bucket <<= 1;
-                }
-            }
-            for (Qor32s j = 0; j < setLen; ++j) tlo.orAt(set[j] & 15, thi.at(set[j] >> 4));
+            // One byte store a unit into a local table (whose address the
+            // set cannot alias), then one load.
+            alignas(16) Qor8u t[16] = {};
+            for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
+            const __m128i row = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+            std::memcpy(&tlo.low, t, 8);
+            std::memcpy(&tlo.high, t + 8, 8);
+            thi.low = 0x8040201008040201ull;  // nibble h owns bit h
+            thi.high = 0;
+            lo = S::table(row);
+            hi = S::table(thi.vector());
+            return;
         }
-        lo = S::table(tlo.vector());
-        hi = S::table(thi.vector());
+        alignas(16) Qor8u t[2][16] = {};
+        unsigned bucket = 1;
+        for (unsigned h = 0; h < 16; ++h) {
+            if (nibbles & (1u << h)) {
+                t[1][h] = static_cast<Qor8u>(bucket);
+                bucket <<= 1;
+            }
+        }
+        for (Qor32s j = 0; j < setLen; ++j) t[0][set[j] & 15] = static_cast<Qor8u>(t[0][set[j] & 15] | t[1][set[j] >> 4]);
+        std::memcpy(&tlo.low, t[0], 8);
+        std::memcpy(&tlo.high, t[0] + 8, 8);
+        std::memcpy(&thi.low, t[1], 8);
+        std::memcpy(&thi.high, t[1] + 8, 8);
+        lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
+        hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
     }
     Qor32u hits(const Qor8u* p) const
     {
@@ -390,12 +408,24 @@ public:
             kind_ = Kind::B8;
             r_.b8.init(set, setLen);
         } else {
+            unsigned all = 0;
+            for (Qor32s j = 0; j < setLen; ++j) all |= set[j];
+            if (all < 0x80) {
+                kind_ = Kind::Buckets80;
+                r_.k80.init(set, setLen, 0);
+                return;
+            }
             unsigned nibbles = 0;
             for (Qor32s j = 0; j < setLen; ++j) nibbles |= 1u << (set[j] >> 4);
+            // Count the high nibbles in the set (at most 16 bits).
+            unsigned count = nibbles - ((nibbles >> 1) & 0x5555u);
+            count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
+            count = (count + (count >> 4)) & 0x0F0Fu;
+            count = (count + (count >> 8)) & 0x1Fu;
             if ((nibbles & 0xFF00u) == 0) {
                 kind_ = Kind::Buckets80;
                 r_.k80.init(set, setLen, nibbles);
-            } else if (__builtin_popcount(nibbles) <= 8) {
+            } else if (count <= 8) {
                 kind_ = Kind::Buckets;
                 r_.k.init(set, setLen, nibbles);
             } else {

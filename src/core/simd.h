@@ -22,6 +22,9 @@
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#if defined(__SSE4_2__)
+#include <nmmintrin.h>
+#endif
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif

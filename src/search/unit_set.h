@@ -14,6 +14,9 @@
  *  - up to 4 units (8 for short subjects, 16-bit: 8, or 16 when trimming
  *    asks for it): one broadcast compare per unit, a set with fewer units
  *    than its tier repeating its first unit;
+ *  - in the AVX2 build, byte sets of 5 to 16 units on subjects under 128
+ *    bytes: the units in one register, compared with each 16-byte block by
+ *    the string-compare instruction (no table to build);
  *  - other byte sets: a 256-bit map held in 16-byte nibble tables, looked
  *    up with byte shuffles: one bucket bit per high nibble when the set has
  *    at most 8 of them (and simply bit h for nibble h when no set byte is
@@ -22,9 +25,8 @@
  *    bytes of two blocks narrowed into one, joined with "the high byte is 0";
  *  - other 16-bit sets: a 65,536-bit map for subjects of 256 units or more,
  *    else a compare of each block with every set unit.
- * The tables are built in registers from the set's units (no memory is
- * cleared for them), so a small set costs a few dozen instructions to
- * prepare.
+ * The tables of a small set are built in registers or with one byte store
+ * a unit, so a small set costs a few dozen instructions to prepare.
  *
  * Each representation answers has(u) for one unit and hits(p) for a block
  * of kUnits units at p: a mask with (1 << kShift) bits per unit, set for
@@ -44,6 +46,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace qorset {
 
@@ -70,6 +73,27 @@ struct Table16 {
 };
 
 // ---- representations ---------------------------------------------------------
+
+// The units of a byte set of 2 to 16 units in one register, by two loads
+// that overlap inside the set (a unit repeated changes no set).
+inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
+{
+    if (setLen == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(set));
+    if (setLen >= 8) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(set + setLen - 8)));
+    }
+    if (setLen >= 4) {
+        Qor32u a, b;
+        std::memcpy(&a, set, 4);
+        std::memcpy(&b, set + setLen - 4, 4);
+        return _mm_set_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(a), static_cast<int>(b));
+    }
+    Qor16u a, b;
+    std::memcpy(&a, set, 2);
+    std::memcpy(&b, set + setLen - 2, 2);
+    return _mm_set1_epi32(static_cast<int>(static_cast<Qor32u>(a) | static_cast<Qor32u>(b) << 16));
+}
 
 // Units equal to one of K broadcast units.
 template <typename T, int W, int K>
@@ -177,11 +201,32 @@ struct Buckets {
     {
         low4 = S::splat8(15);
         if (Below80) {
-            // One byte store a unit into a local table (whose address the
-            // set cannot alias), then one load.
-            alignas(16) Qor8u t[16] = {};
-            for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
-            const __m128i row = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+            __m128i row;
+            if (setLen <= 16) {
+                // In registers: for each set byte j, the lanes equal to its
+                // low nibble take the bit of its high nibble.
+                const __m128i u = setRegister(set, setLen);
+                const __m128i low = _mm_and_si128(u, _mm_set1_epi8(15));
+                const __m128i bit = _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
+                                                     _mm_and_si128(_mm_srli_epi16(u, 4), _mm_set1_epi8(15)));
+                const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                __m128i at = _mm_setzero_si128();
+                const __m128i one = _mm_set1_epi8(1);
+                row = _mm_setzero_si128();
+                for (int j = 0; j < 16; ++j) {
+                    const __m128i eq = _mm_cmpeq_epi8(lane, _mm_shuffle_epi8(low, at));
+                    row = _mm_or_si128(row, _mm_and_si128(eq, _mm_shuffle_epi8(bit, at)));
+                    at = _mm_add_epi8(at, one);
+                }
+            } else {
+                // One byte store a unit into a local table (whose address
+                // the set cannot alias), then one load.
+                alignas(16) Qor8u t[16] = {};
+                for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
+                row = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+            }
+            alignas(16) Qor8u t[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(t), row);
             std::memcpy(&tlo.low, t, 8);
             std::memcpy(&tlo.high, t + 8, 8);
             thi.low = 0x8040201008040201ull;  // nibble h owns bit h
@@ -219,6 +264,27 @@ struct Buckets {
         return (tlo.at(x & 15) & thi.at(x >> 4)) != 0;
     }
 };
+
+#if defined(__SSE4_2__)
+// Up to 16 bytes held in one register and compared with every byte of a
+// 16-byte block by the string-compare instruction (the AVX2 build): no
+// table to build, so it pays on short subjects. The register is filled by
+// two loads that overlap inside the set (repeating units changes nothing).
+struct EqualAny {
+    static constexpr Qor32s kUnits = 16;
+    static constexpr int kShift = 0;
+    __m128i units;
+
+    void init(const Qor8u* set, Qor32s setLen) { units = setRegister(set, setLen); }
+    Qor32u hits(const Qor8u* p) const
+    {
+        const __m128i m = _mm_cmpestrm(units, 16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16,
+                                       _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK);
+        return static_cast<Qor32u>(_mm_cvtsi128_si32(m)) & 0xFFFFu;
+    }
+    bool has(Qor8u x) const { return _mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_set1_epi8(static_cast<char>(x)))) != 0; }
+};
+#endif
 
 // 16-bit units all below 256: the byte map over the low bytes of two
 // blocks, narrowed into one vector, joined with "the high byte is 0".
@@ -379,7 +445,11 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
 // by unit, and 16-bit sets of other kinds block by block with every unit.
 constexpr Qor32s kShortSubject = 256;
 
-enum class Kind { Empty, B1, B2, B4, B8, B16, Buckets80, Buckets, Nibbles, LowBytes, EveryUnit, Bitmap };
+// Below this many bytes of subject, the AVX2 build compares sets of up to
+// 16 bytes with the string-compare instruction.
+constexpr Qor32s kEqualAnyBelow = 128;
+
+enum class Kind { Empty, B1, B2, B4, B8, B16, Buckets80, Buckets, Nibbles, LowBytes, EveryUnit, Bitmap, EqualAny };
 
 template <typename T, int W = kSimdWidth>
 class UnitSet;
@@ -402,6 +472,11 @@ public:
         } else if (setLen <= 4) {
             kind_ = Kind::B4;
             r_.b4.init(set, setLen);
+#if defined(__SSE4_2__)
+        } else if (setLen <= 16 && subjectLen < kEqualAnyBelow && hasEqualAny()) {
+            kind_ = Kind::EqualAny;
+            r_.any.init(set, setLen);
+#endif
         } else if (setLen <= 8 && subjectLen < kShortSubject) {
             // Building the nibble tables would cost more than the compares
             // it saves.
@@ -446,6 +521,9 @@ public:
         case Kind::B8: return f(r_.b8);
         case Kind::Buckets80: return f(r_.k80);
         case Kind::Buckets: return f(r_.k);
+#if defined(__SSE4_2__)
+        case Kind::EqualAny: return f(r_.any);
+#endif
         default: return f(r_.n);
         }
     }
@@ -457,7 +535,13 @@ public:
     Qor32u hits(const Qor8u* p) const
     {
         if (kind_ == Kind::Empty) return 0;
-        return visit([p](const auto& m) { return m.hits(p); });
+        return visit([p](const auto& m) {
+            // Representations of narrower blocks answer in pieces.
+            constexpr Qor32s U = std::remove_reference_t<decltype(m)>::kUnits;
+            Qor32u bits = 0;
+            for (Qor32s i = 0; i < W; i += U) bits |= m.hits(p + i) << i;
+            return bits;
+        });
     }
 
     Qor32s firstIn(const Qor8u* s, Qor32s n) const { return run<true, true>(s, n); }
@@ -482,7 +566,20 @@ private:
         Buckets<W, true> k80;
         Buckets<W, false> k;
         Nibbles<W> n;
+#if defined(__SSE4_2__)
+        EqualAny any;
+#endif
     } r_;
+
+    // The string-compare instruction: in the AVX2 build (32-byte vectors).
+    static constexpr bool hasEqualAny()
+    {
+#if defined(__SSE4_2__)
+        return W == 32;
+#else
+        return false;
+#endif
+    }
 };
 
 template <int W>

@@ -87,7 +87,9 @@ std::vector<NamedSet8> sets8()
         {"two bytes", {0x00, 0xFF}, 1000, Kind::B2},
         {"three bytes", {' ', '\t', 0x80}, 1000, Kind::B4},
         {"four bytes", {'a', 'e', 'i', 0xC3}, 1000, Kind::B4},
+        {"five bytes, short subject", {'\t', '\n', '\r', ' ', 0xA0}, 100, Kind::B8},
         {"eight bytes, short subject", {1, 2, 4, 8, 16, 32, 64, 128}, 100, Kind::B8},
+        {"twelve bytes, short subject", {0, 1, 0x7F, 0x80, 0xFF, 'a', 'b', 'c', 'x', 'y', 'z', '9'}, 100, Kind::Buckets},
         {"eight bytes below 0x80", {1, 2, 4, 8, 16, 32, 64, 127}, 1000, Kind::Buckets80},
         {"bytes below 0x80", below80, 1000, Kind::Buckets80},
         {"six high nibbles", buckets, 1000, Kind::Buckets},
@@ -198,6 +200,13 @@ void checkSet(const char* what, const std::vector<T>& units, Qor32s subject, boo
     T* set = setRegion.endAtAs<T>(units.size());
     for (size_t i = 0; i < units.size(); ++i) setUnit(set, i, units[i]);
     const UnitSet<T, W> s(set, Qor32s(units.size()), subject, wide16);
+#if defined(__SSE4_2__)
+    // The AVX2 build compares byte sets of 5 to 16 units with the string-
+    // compare instruction on short subjects.
+    if (sizeof(T) == 1 && W == 32 && units.size() >= 5 && units.size() <= 16 && subject < qorset::kEqualAnyBelow) {
+        kind = Kind::EqualAny;
+    }
+#endif
     EXPECT_EQ(static_cast<int>(s.kind()), static_cast<int>(kind)) << what;
     const std::vector<char> member = membership(units);
     for (unsigned u = 0; u < member.size(); ++u) {

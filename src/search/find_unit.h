@@ -6,8 +6,9 @@
  *
  * Forward: one unaligned block at the source's start, then blocks aligned
  * to W bytes from the next boundary on (16-bit units at an odd address
- * never reach one: unaligned blocks straight after the first), 128 bytes a
- * step while a whole step lies below the end, then single blocks; fewer
+ * never reach one: unaligned blocks straight after the first), eight
+ * blocks a step (128 or 256 bytes) while a whole step lies below the end,
+ * then single blocks; fewer
  * units than a block are covered by one last block ending at the source's
  * end, which overlaps units already tested (none of them a hit). Backward
  * is the mirror image, from the end down. A source shorter than one block
@@ -53,7 +54,7 @@ Qor32s blocks(const T* src, const T* p, const T* end, typename Simd<W>::V v)
     using S = Simd<W>;
     using V = typename S::V;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));  // units per block
-    constexpr int kStep = 128 / W;                              // blocks per step
+    constexpr int kStep = 8;                                    // blocks per step
     auto hits = [&](const T* at) { return equal<W, T>(Aligned ? S::load(at) : S::loadu(at), v); };
     if (Forward) {
         // p: the first unit not yet tested; [src, p) holds no hit.

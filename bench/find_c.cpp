@@ -2,7 +2,9 @@
 // qorsFindRevC_8u against glibc memchr and memrchr, qorsFindCAny_8u against
 // glibc strpbrk (on a zero-terminated copy) and std::string_view::
 // find_first_of, and the 16-bit forms against std::u16string_view find,
-// rfind and find_first_of. Buffers of 64 B, 4 KiB, 256 KiB and 16 MiB are cut
+// rfind and find_first_of; qorsFindC_8u and qorsFindRevC_8u also against a
+// plain loop of 16-byte loads over the same buffer (the read limit at that
+// width). Buffers of 64 B, 256 B, 4 KiB, 256 KiB, 1 MiB and 16 MiB are cut
 // from the English corpus; the sought unit (or one unit of the set) sits at
 // the far end, so every call scans the whole buffer. Each line prints our
 // throughput, the peer's and the ratio ours / peer in speed (above 1: we are
@@ -15,6 +17,7 @@
 #include "qorch.h"
 
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +53,7 @@ void check(bool ok, const std::string& what)
     }
 }
 
-const size_t kSizes[] = {64, 4096, 256 * 1024, 16 * 1024 * 1024};
+const size_t kSizes[] = {64, 256, 4096, 256 * 1024, 1024 * 1024, 16 * 1024 * 1024};
 
 std::string sizeName(size_t bytes)
 {
@@ -98,6 +101,24 @@ std::u16string widen(const std::string& s)
 const Qor8u* u8(const std::string& s) { return reinterpret_cast<const Qor8u*>(s.data()); }
 const Qor16u* u16(const std::u16string& s) { return reinterpret_cast<const Qor16u*>(s.data()); }
 
+// Every 16-byte block of the buffer loaded and folded into one value, four
+// independent chains at a time: the read limit of 16-byte loads, forward
+// or backward.
+template <bool Forward>
+unsigned loadLoop16(const char* p, size_t n)
+{
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    const size_t blocks = n / 64;
+    for (size_t k = 0; k < blocks; ++k) {
+        const char* q = p + 64 * (Forward ? k : blocks - 1 - k);
+        a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        b = _mm_or_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)));
+        c = _mm_or_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)));
+        d = _mm_or_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))));
+}
+
 void benchFindC8()
 {
     const char sought = absentBytes(1)[0];
@@ -116,6 +137,14 @@ void benchFindC8()
         line("FindRevC_8u " + sizeName(n), "memrchr", double(n),
              [&] { Qor32s p; qorsFindRevC_8u(u8(rev), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
              [&] { benchmark::DoNotOptimize(memrchr(rev.data(), sought, n)); });
+        if (n >= 4096) {
+            line("FindC_8u " + sizeName(n), "16-byte load loop", double(n),
+                 [&] { Qor32s p; qorsFindC_8u(u8(fwd), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
+                 [&] { benchmark::DoNotOptimize(loadLoop16<true>(fwd.data(), n)); });
+            line("FindRevC_8u " + sizeName(n), "16-byte load loop", double(n),
+                 [&] { Qor32s p; qorsFindRevC_8u(u8(rev), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
+                 [&] { benchmark::DoNotOptimize(loadLoop16<false>(rev.data(), n)); });
+        }
     }
 }
 

@@ -12,9 +12,9 @@ set(QORCH_VERSION_TEXT "6.1 build 137.20")
 set(QORCH_EXPORT_ALIASES "qorsRegExpMultiFree=qorsRegExpFree")
 
 # qorch_windows_dll(<target> FILE_NAME <name.dll> NAMES_FILE <file>
-#                   OBJECTS_OF <target> DESCRIPTION <text> [TABLE <header>])
+#                   OBJECTS_OF <targets...> DESCRIPTION <text> [TABLE <header>])
 function(qorch_windows_dll target)
-  cmake_parse_arguments(ARG "" "FILE_NAME;NAMES_FILE;OBJECTS_OF;DESCRIPTION;TABLE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILE_NAME;NAMES_FILE;DESCRIPTION;TABLE" "OBJECTS_OF" ${ARGN})
   string(REGEX REPLACE "\\.dll$" "" _base ${ARG_FILE_NAME})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${_base} PREFIX "" SUFFIX ".dll"
     IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
@@ -34,8 +34,11 @@ function(qorch_windows_dll target)
 
   # The module-definition file, from the objects that go into the DLL
   # (listed in windows/<target>/objects.txt, which the DLL tests read too).
-  file(GENERATE OUTPUT ${_dir}/objects.txt
-    CONTENT "$<JOIN:$<TARGET_OBJECTS:${ARG_OBJECTS_OF}>,\n>\n")
+  set(_objects "")
+  foreach(_t IN LISTS ARG_OBJECTS_OF)
+    string(APPEND _objects "$<JOIN:$<TARGET_OBJECTS:${_t}>,\n>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${_dir}/objects.txt CONTENT "${_objects}")
   set(_def ${_dir}/${_base}.def)
   set(_table_arg "")
   if(ARG_TABLE)
@@ -67,7 +70,7 @@ file(CONFIGURE OUTPUT ${QORCORE_EXPORT_FILE} CONTENT "${_joined}\n")
 # Called through qorch_apply_export_list for the qorch DLL.
 function(qorch_apply_def_file target)
   qorch_windows_dll(${target} FILE_NAME qorchs8-6.1.dll NAMES_FILE ${QORCH_EXPORT_FILE}
-    OBJECTS_OF qorch_obj DESCRIPTION "qorch string-processing library"
+    OBJECTS_OF ${QORCH_LAYER_TARGETS} DESCRIPTION "qorch string-processing library"
     TABLE ${CMAKE_BINARY_DIR}/windows/qorch_export_table.h)
 endfunction()
 

@@ -67,23 +67,6 @@ QORCH_FUNC(QorStatus) qorsRegExpFree(QorsRegExp* pRegExp)
     return qorStsOk;
 }
 
-// A pattern set is released exactly like a compiled pattern: the same
-// function, exported under a second name.
-// (On 32-bit Windows the stdcall function's own name carries its argument bytes.)
-#if defined(_WIN32) && !defined(_WIN64)
-#define QOR_REGEXP_FREE_SYMBOL "qorsRegExpFree@4"
-#else
-#define QOR_REGEXP_FREE_SYMBOL "qorsRegExpFree"
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattribute-alias"
-#endif
-QORCH_FUNC(QorStatus) qorsRegExpMultiFree(QorsRegExpMulti* pRegExpMulti) __attribute__((alias(QOR_REGEXP_FREE_SYMBOL)));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 QORCH_FUNC(QorStatus) qorsRegExpSetFormat(QorsRegExpFormat format, QorsRegExp* pRegExp)
 {
     if (pRegExp == nullptr)

@@ -1,8 +1,9 @@
 /*
  * multi.cpp - the pattern set's lifecycle: qorsRegExpMultiGetSize,
  * qorsRegExpMultiInit, qorsRegExpMultiInitAlloc, qorsRegExpMultiAdd,
- * qorsRegExpMultiDelete, qorsRegExpMultiModify. (qorsRegExpMultiFree is
- * qorsRegExpFree exported under a second name.)
+ * qorsRegExpMultiDelete, qorsRegExpMultiModify, and qorsRegExpMultiFree,
+ * which releases a block exactly as qorsRegExpFree does (the Windows DLL
+ * exports the two names as one function).
  *
  * A set stores pointers only: it never copies, compiles or releases a
  * pattern. A slot is used exactly when its pattern pointer is not null, and a
@@ -115,6 +116,12 @@ QORCH_FUNC(QorStatus) qorsRegExpMultiInitAlloc(QorsRegExpMulti** ppRegExpMulti, 
     if (set == nullptr) return qorStsNullPtr;
     initBlock(set, capacity);
     return qorStsOk;
+}
+
+// A pattern set's block is released exactly like a compiled pattern's.
+QORCH_FUNC(QorStatus) qorsRegExpMultiFree(QorsRegExpMulti* pRegExpMulti)
+{
+    return qorsRegExpFree(reinterpret_cast<QorsRegExp*>(pRegExpMulti));
 }
 
 QORCH_FUNC(QorStatus) qorsRegExpMultiAdd(const QorsRegExp* pRegExp, Qor32s id, QorsRegExpMulti* pRegExpMulti)

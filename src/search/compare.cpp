@@ -1,74 +1,60 @@
 /*
  * compare.cpp - ordering comparison: qorsCompare_8u, qorsCompare_16u and the
- * first-difference kernels they run on; qorsCompareIgnoreCase_16u, which
- * folds both strings through the lowercase mapping of ownCaseTable (the
- * mapping of qorsLowercase_16u), one pair at a time with three table reads
- * per unit, stopping at the first pair that differs.
+ * first-difference kernels they run on.
  *
  * The result is the difference of the first pair of units that differ,
  * taken as unsigned values, never reduced to -1/0/1; the strings are never
- * swapped, since the sign depends on their order.
+ * swapped, since the sign depends on their order. (The comparison through
+ * the Unicode case table lives with the table, in text/compare_unicode.cpp.)
  *
- * Kernel: strings of 16 bytes or more start with one unaligned block, go on
- * from the first string's next 16-byte boundary in unrolled 64-byte blocks
- * (aligned loads of the first string, unaligned of the second), then single
- * blocks, and end with one block that finishes exactly at the last unit
- * (it may repeat units already found equal). Shorter strings are compared in
- * two overlapping 8-byte or 4-byte words, so nothing outside either string
- * is read.
+ * Kernel, over vectors of W bytes (the build's width): strings of W bytes
+ * or more start with one unaligned block, go on from the first string's
+ * next W-byte boundary in runs of four blocks (aligned loads of the first
+ * string, unaligned of the second), then single blocks, and end with one
+ * block that finishes exactly at the last unit (it may repeat units already
+ * found equal). Shorter strings go to the next narrower width, and below 16
+ * bytes are compared in two overlapping 8-byte or 4-byte words, so nothing
+ * outside either string is read.
  */
 #include "core/internal.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 #include "search/compare.h"
 #include "search/compare_kernels.h"
-#include "text/case_table.h"
 
 using namespace qorcmp;
 
 namespace {
 
-/* Index of the first differing byte of the 64 bytes at a+i, b+i, or -1. */
-template <bool AlignedA, typename Mask>
-inline int firstIn64(const Qor8u* a, const Qor8u* b, Mask diff)
-{
-    for (int k = 0; k < 64; k += 16) {
-        unsigned m = diff(load<AlignedA>(a + k), loadU(b + k));
-        if (m != 0) return k + static_cast<int>(lowBit(m));
-    }
-    return -1;
-}
-
-/* The block loop for a byte count of at least 16; unit = 1 or 2 bytes. */
-template <bool AlignedA, int Unit>
+/* The block loop from byte i for a byte count of at least W; unit = 1 or 2
+ * bytes. Blocks of the first string are aligned when AlignedA. */
+template <int W, bool AlignedA, int Unit>
 size_t firstDiffBytes(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
-    auto diff = [](__m128i x, __m128i y) { return Unit == 1 ? diffBytes8(x, y) : diffBytes16(x, y); };
-    for (; i + 64 <= nbytes; i += 64) {
-        __m128i e0, e1, e2, e3;
-        if (Unit == 1) {
-            e0 = _mm_cmpeq_epi8(load<AlignedA>(a + i), loadU(b + i));
-            e1 = _mm_cmpeq_epi8(load<AlignedA>(a + i + 16), loadU(b + i + 16));
-            e2 = _mm_cmpeq_epi8(load<AlignedA>(a + i + 32), loadU(b + i + 32));
-            e3 = _mm_cmpeq_epi8(load<AlignedA>(a + i + 48), loadU(b + i + 48));
-        } else {
-            e0 = _mm_cmpeq_epi16(load<AlignedA>(a + i), loadU(b + i));
-            e1 = _mm_cmpeq_epi16(load<AlignedA>(a + i + 16), loadU(b + i + 16));
-            e2 = _mm_cmpeq_epi16(load<AlignedA>(a + i + 32), loadU(b + i + 32));
-            e3 = _mm_cmpeq_epi16(load<AlignedA>(a + i + 48), loadU(b + i + 48));
-        }
-        __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
-        if (_mm_movemask_epi8(all) != 0xFFFF) {
-            return i + static_cast<size_t>(firstIn64<AlignedA>(a + i, b + i, diff));
+    using S = Simd<W>;
+    using V = typename S::V;
+    auto same = [](const Qor8u* x, const Qor8u* y) {
+        const V vx = AlignedA ? S::load(x) : S::loadu(x), vy = S::loadu(y);
+        return Unit == 1 ? S::eq8(vx, vy) : S::eq16(vx, vy);
+    };
+    for (; i + 4 * W <= nbytes; i += 4 * W) {
+        const V e0 = same(a + i, b + i), e1 = same(a + i + W, b + i + W);
+        const V e2 = same(a + i + 2 * W, b + i + 2 * W), e3 = same(a + i + 3 * W, b + i + 3 * W);
+        if (S::mask(S::bitAnd(S::bitAnd(e0, e1), S::bitAnd(e2, e3))) != S::kFull) {
+            if (const unsigned m = S::mask(e0) ^ S::kFull) return i + lowBit(m);
+            if (const unsigned m = S::mask(e1) ^ S::kFull) return i + W + lowBit(m);
+            if (const unsigned m = S::mask(e2) ^ S::kFull) return i + 2 * W + lowBit(m);
+            return i + 3 * W + lowBit(S::mask(e3) ^ S::kFull);
         }
     }
-    for (; i + 16 <= nbytes; i += 16) {
-        unsigned m = diff(load<AlignedA>(a + i), loadU(b + i));
-        if (m != 0) return i + lowBit(m);
+    for (; i + W <= nbytes; i += W) {
+        if (const unsigned m = S::mask(same(a + i, b + i)) ^ S::kFull) return i + lowBit(m);
     }
     if (i < nbytes) {
-        size_t last = nbytes - 16;
-        unsigned m = diff(loadU(a + last), loadU(b + last));
-        if (m != 0) return last + lowBit(m);
+        // The last block ends at the last byte; the bytes below i in it
+        // are equal.
+        const size_t last = nbytes - W;
+        const V x = S::loadu(a + last), y = S::loadu(b + last);
+        if (const unsigned m = S::mask(Unit == 1 ? S::eq8(x, y) : S::eq16(x, y)) ^ S::kFull) return last + lowBit(m);
     }
     return nbytes;
 }
@@ -97,15 +83,19 @@ size_t firstDiffShort(const Qor8u* a, const Qor8u* b, size_t nbytes)
     return nbytes;
 }
 
-template <int Unit>
+template <int Unit, int W = qorsimd::kSimdWidth>
 size_t firstDiffAny(const Qor8u* a, const Qor8u* b, size_t nbytes)
 {
-    if (nbytes < 16) return firstDiffShort(a, b, nbytes);
-    unsigned m = Unit == 1 ? diffBytes8(loadU(a), loadU(b)) : diffBytes16(loadU(a), loadU(b));
+    using S = Simd<W>;
+    if (nbytes < static_cast<size_t>(W)) {
+        if constexpr (W > 16) return firstDiffAny<Unit, W / 2>(a, b, nbytes);
+        else return firstDiffShort(a, b, nbytes);
+    }
+    const unsigned m = Unit == 1 ? diffBytes8<W>(S::loadu(a), S::loadu(b)) : diffBytes16<W>(S::loadu(a), S::loadu(b));
     if (m != 0) return lowBit(m);
     const uintptr_t addr = reinterpret_cast<uintptr_t>(a);
-    if (addr % Unit != 0) return firstDiffBytes<false, Unit>(a, b, nbytes, 16);
-    return firstDiffBytes<true, Unit>(a, b, nbytes, 16 - (addr & 15));
+    if (addr % Unit != 0) return firstDiffBytes<W, false, Unit>(a, b, nbytes, W);
+    return firstDiffBytes<W, true, Unit>(a, b, nbytes, W - (addr & (W - 1)));
 }
 
 template <typename T, Qor32s (*Kernel)(const T*, const T*, Qor32s)>
@@ -154,22 +144,4 @@ QORCH_FUNC(QorStatus) qorsCompare_8u(const Qor8u* src1, const Qor8u* src2, Qor32
 QORCH_FUNC(QorStatus) qorsCompare_16u(const Qor16u* src1, const Qor16u* src2, Qor32s len, Qor32s* pResult)
 {
     return compareChecked<Qor16u, ownFirstDiff_16u>(src1, src2, len, pResult);
-}
-
-Qor32s ownFirstDiffFolded_16u(const Qor16u* a, const Qor16u* b, Qor32s len)
-{
-    Qor32s i = 0;
-    while (i < len && ownLowercaseUnit(ownLoadUnit(a + i)) == ownLowercaseUnit(ownLoadUnit(b + i))) ++i;
-    return i;
-}
-
-QORCH_FUNC(QorStatus) qorsCompareIgnoreCase_16u(const Qor16u* src1, const Qor16u* src2, Qor32s len, Qor32s* pResult)
-{
-    if (src1 == nullptr || src2 == nullptr || pResult == nullptr) return qorStsNullPtr;
-    if (len < 0) return qorStsLength;
-    const Qor32s i = ownFirstDiffFolded_16u(src1, src2, len);
-    *pResult = i == len ? 0
-                        : static_cast<Qor32s>(ownLowercaseUnit(ownLoadUnit(src1 + i))) -
-                              static_cast<Qor32s>(ownLowercaseUnit(ownLoadUnit(src2 + i)));
-    return qorStsOk;
 }

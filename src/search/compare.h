@@ -24,10 +24,6 @@ Qor32s ownFirstDiffLatin_16u(const Qor16u* a, const Qor16u* b, Qor32s len);
 Qor32s ownFirstDiffLatin_8u_scalar(const Qor8u* a, const Qor8u* b, Qor32s len);
 Qor32s ownFirstDiffLatin_16u_scalar(const Qor16u* a, const Qor16u* b, Qor32s len);
 
-/* Full 16-bit folding through the lowercase mapping of ownCaseTable (a
- * unit loop): index of the first pair whose mapped units differ, or len. */
-Qor32s ownFirstDiffFolded_16u(const Qor16u* a, const Qor16u* b, Qor32s len);
-
 /* Equality: 1 when all len units are equal, else 0. */
 Qor32s ownEqual_8u(const Qor8u* a, const Qor8u* b, Qor32s len);
 Qor32s ownEqual_16u(const Qor16u* a, const Qor16u* b, Qor32s len);

@@ -15,7 +15,7 @@
  * finishes exactly at the last unit. Nothing outside either string is read.
  */
 #include "core/internal.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 #include "search/compare.h"
 #include "search/compare_kernels.h"
 

@@ -3,12 +3,13 @@
  *
  * The result is 1 when all len unit pairs are equal (so always for len 0),
  * else 0. Equality has no order, so the kernel takes whichever string can
- * be read aligned as the aligned one. Blocks as in compare.cpp: one
- * unaligned head block, unrolled 64-byte blocks, single blocks and a final
- * block that ends at the last unit; short strings in overlapping words.
+ * be read aligned as the aligned one. Blocks as in compare.cpp, of the
+ * build's vector width: one unaligned head block, runs of four blocks,
+ * single blocks and a final block that ends at the last unit; short strings
+ * in overlapping words.
  */
 #include "core/internal.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 #include "search/compare.h"
 #include "search/compare_kernels.h"
 
@@ -16,50 +17,59 @@ using namespace qorcmp;
 
 namespace {
 
-inline bool sameBlock(__m128i x, __m128i y)
+using qorsimd::Simd;
+
+template <int W>
+inline bool sameBlock(typename Simd<W>::V x, typename Simd<W>::V y)
 {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+    return Simd<W>::mask(Simd<W>::eq8(x, y)) == Simd<W>::kFull;
 }
 
-template <bool AlignedA>
+template <int W, bool AlignedA>
 bool equalFrom(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
-    for (; i + 64 <= nbytes; i += 64) {
-        const __m128i e0 = _mm_cmpeq_epi8(load<AlignedA>(a + i), loadU(b + i));
-        const __m128i e1 = _mm_cmpeq_epi8(load<AlignedA>(a + i + 16), loadU(b + i + 16));
-        const __m128i e2 = _mm_cmpeq_epi8(load<AlignedA>(a + i + 32), loadU(b + i + 32));
-        const __m128i e3 = _mm_cmpeq_epi8(load<AlignedA>(a + i + 48), loadU(b + i + 48));
-        const __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
-        if (_mm_movemask_epi8(all) != 0xFFFF) return false;
+    using S = Simd<W>;
+    using V = typename S::V;
+    auto same = [](const Qor8u* x, const Qor8u* y) { return S::eq8(AlignedA ? S::load(x) : S::loadu(x), S::loadu(y)); };
+    for (; i + 4 * W <= nbytes; i += 4 * W) {
+        const V e0 = same(a + i, b + i), e1 = same(a + i + W, b + i + W);
+        const V e2 = same(a + i + 2 * W, b + i + 2 * W), e3 = same(a + i + 3 * W, b + i + 3 * W);
+        if (S::mask(S::bitAnd(S::bitAnd(e0, e1), S::bitAnd(e2, e3))) != S::kFull) return false;
     }
-    for (; i + 16 <= nbytes; i += 16) {
-        if (!sameBlock(load<AlignedA>(a + i), loadU(b + i))) return false;
+    for (; i + W <= nbytes; i += W) {
+        if (S::mask(same(a + i, b + i)) != S::kFull) return false;
     }
-    if (i < nbytes) return sameBlock(loadU(a + nbytes - 16), loadU(b + nbytes - 16));
+    if (i < nbytes) return sameBlock<W>(S::loadu(a + nbytes - W), S::loadu(b + nbytes - W));
     return true;
 }
 
 /* Equality of two byte ranges; the 16-bit form passes whole units. */
+template <int W = qorsimd::kSimdWidth>
 bool equalBytes(const Qor8u* a, const Qor8u* b, size_t nbytes)
 {
-    if (nbytes < 16) {
-        if (nbytes >= 8) return ((load64(a) ^ load64(b)) | (load64(a + nbytes - 8) ^ load64(b + nbytes - 8))) == 0;
-        if (nbytes >= 4) return ((load32(a) ^ load32(b)) | (load32(a + nbytes - 4) ^ load32(b + nbytes - 4))) == 0;
-        for (size_t i = 0; i < nbytes; ++i) {
-            if (a[i] != b[i]) return false;
+    using S = Simd<W>;
+    if (nbytes < static_cast<size_t>(W)) {
+        if constexpr (W > 16) {
+            return equalBytes<W / 2>(a, b, nbytes);
+        } else {
+            if (nbytes >= 8) return ((load64(a) ^ load64(b)) | (load64(a + nbytes - 8) ^ load64(b + nbytes - 8))) == 0;
+            if (nbytes >= 4) return ((load32(a) ^ load32(b)) | (load32(a + nbytes - 4) ^ load32(b + nbytes - 4))) == 0;
+            for (size_t i = 0; i < nbytes; ++i) {
+                if (a[i] != b[i]) return false;
+            }
+            return true;
         }
-        return true;
     }
-    if (!sameBlock(loadU(a), loadU(b))) return false;
-    // When only the second string is 16-byte aligned, read it as the first
+    if (!sameBlock<W>(S::loadu(a), S::loadu(b))) return false;
+    // When only the second string is W-byte aligned, read it as the first
     // (aligned) one; the first string's boundary is used otherwise.
-    if ((reinterpret_cast<uintptr_t>(a) & 15) != 0 && (reinterpret_cast<uintptr_t>(b) & 15) == 0) {
+    if ((reinterpret_cast<uintptr_t>(a) & (W - 1)) != 0 && (reinterpret_cast<uintptr_t>(b) & (W - 1)) == 0) {
         const Qor8u* t = a;
         a = b;
         b = t;
     }
     const uintptr_t addr = reinterpret_cast<uintptr_t>(a);
-    return equalFrom<true>(a, b, nbytes, 16 - (addr & 15));
+    return equalFrom<W, true>(a, b, nbytes, W - (addr & (W - 1)));
 }
 
 template <typename T, Qor32s (*Kernel)(const T*, const T*, Qor32s)>

@@ -28,7 +28,7 @@ Qor32s ownFind_16u_scalar(const Qor16u* src, Qor32s srcLen, const Qor16u* patter
 Qor32s ownFindRev_8u_scalar(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen);
 Qor32s ownFindRev_16u_scalar(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen);
 
-/* Vector kernels (SSE2). The two 8-bit forward kernels take any source
+/* Vector kernels (vectors of the build's width). The two 8-bit forward kernels take any source
  * length; ownFind_8u_sse2 picks one of them at kFindLongSource_8u. */
 Qor32s ownFindShort_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen);
 Qor32s ownFindLong_8u_sse2(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen);

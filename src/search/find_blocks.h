@@ -2,8 +2,9 @@
  * find_blocks.h - the candidate filter shared by the forward and reverse
  * substring kernels (find.cpp, find_rev.cpp), for 8-bit and 16-bit units.
  *
- * A block is the run of Lanes<T>::kUnits consecutive candidate positions
- * (16 for bytes, 8 for 16-bit units) that one 16-byte register covers. The
+ * A block is the run of Lanes<T, W>::kUnits consecutive candidate positions
+ * that one vector of W bytes covers (W is the build's vector width: 16 or
+ * 32 bytes, so 16 or 32 bytes, 8 or 16 16-bit units). The
  * filter compares up to three probe units of the pattern with the source
  * units at the same offsets from every candidate of the block at once; only
  * candidates that agree at every probe are compared in full. On sources of
@@ -26,9 +27,8 @@
 #define QORCH_SEARCH_FIND_BLOCKS_H
 
 #include "qorch.h"
+#include "core/simd.h"
 #include "core/unaligned.h"
-
-#include <emmintrin.h>
 
 #include <cstddef>
 #include <cstring>
@@ -49,16 +49,13 @@ inline const Qor8u* bytes(const T* p)
  * instead of running past the end). */
 inline bool equalBytes(const Qor8u* a, const Qor8u* b, size_t len)
 {
+    using S = qorsimd::Simd<16>;
     if (len >= 16) {
         const size_t last = len - 16;
         for (size_t i = 0; i < last; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return false;
+            if (S::mask(S::eq8(S::loadu(a + i), S::loadu(b + i))) != S::kFull) return false;
         }
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + last));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + last));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+        return S::mask(S::eq8(S::loadu(a + last), S::loadu(b + last))) == S::kFull;
     }
     if (len >= 8) {
         Qor8u x[16], y[16];
@@ -134,45 +131,31 @@ Qor32s scalarReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
     return -1;
 }
 
-template <typename T>
-struct Lanes;
-
-template <>
-struct Lanes<Qor8u> {
-    static constexpr Qor32s kUnits = 16;
-    static constexpr unsigned kMaskBits = 0xFFFFu; /* one mask bit per byte */
-    static constexpr int kShift = 0;
-    static __m128i splat(Qor8u v) { return _mm_set1_epi8(static_cast<char>(v)); }
-    static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
+/* The vector of W bytes over units of type T: kUnits candidates a block,
+ * one mask bit per candidate kept (the low bit of each 16-bit unit's pair). */
+template <typename T, int W>
+struct Lanes {
+    using S = qorsimd::Simd<W>;
+    using V = typename S::V;
+    static constexpr Qor32s kUnits = W / static_cast<Qor32s>(sizeof(T));
+    static constexpr unsigned kMaskBits = sizeof(T) == 1 ? S::kFull : 0x55555555u & S::kFull;
+    static constexpr int kShift = sizeof(T) == 1 ? 0 : 1;
+    static V splat(T v) { return qorsimd::splat<W>(v); }
+    static V equal(V a, V b) { return qorsimd::equal<W, T>(a, b); }
+    static V both(V a, V b) { return S::bitAnd(a, b); }
+    static V either(V a, V b) { return S::bitOr(a, b); }
+    static V load(const T* p) { return S::loadu(p); }
+    static unsigned maskOf(V v) { return S::mask(v) & kMaskBits; }
 };
 
-template <>
-struct Lanes<Qor16u> {
-    static constexpr Qor32s kUnits = 8;
-    static constexpr unsigned kMaskBits = 0x5555u; /* the low bit of each unit's pair */
-    static constexpr int kShift = 1;
-    static __m128i splat(Qor16u v) { return _mm_set1_epi16(static_cast<short>(v)); }
-    static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
-};
-
-template <typename T>
-inline unsigned maskOf(__m128i v)
-{
-    return static_cast<unsigned>(_mm_movemask_epi8(v)) & Lanes<T>::kMaskBits;
-}
-
-/* Candidate index within a block of the lowest / highest bit of a mask. */
+/* Candidate index within a block of the lowest bit of a mask. */
 template <typename T>
 inline Qor32s lowestLane(unsigned mask)
 {
-    return static_cast<Qor32s>(__builtin_ctz(mask)) >> Lanes<T>::kShift;
+    return static_cast<Qor32s>(qorsimd::lowestBit(mask)) >> (sizeof(T) == 1 ? 0 : 1);
 }
 
-template <typename T>
-inline int highestBit(unsigned mask)
-{
-    return 31 - __builtin_clz(mask);
-}
+using qorsimd::highestBit;
 
 /* How common a byte value is in ordinary text, 0 (rare) to 255: the blank,
  * then lower-case letters by English frequency, line breaks, common
@@ -219,8 +202,11 @@ inline int commonness(T unit)
  * With kRare the probes are the rarest units (see chooseRarest), which pays
  * on long sources; otherwise they are the first, the last and the middle
  * unit. */
-template <typename T, int kProbes, bool kRare>
+template <typename T, int W, int kProbes, bool kRare>
 class Probes {
+    using L = Lanes<T, W>;
+    using V = typename L::V;
+
 public:
     Probes(const T* pattern, Qor32s m)
         : pattern_(pattern), m_(m)
@@ -229,18 +215,18 @@ public:
         off_[1] = m - 1;
         off_[2] = m / 2;
         if (kRare && m > 3) chooseRarest();
-        for (int k = 0; k < kProbes; ++k) unit_[k] = Lanes<T>::splat(loadUnit(pattern + off_[k]));
+        for (int k = 0; k < kProbes; ++k) unit_[k] = L::splat(loadUnit(pattern + off_[k]));
     }
 
     /* Lane i is all ones when candidate s + i agrees at every probe. Only
      * issued for a full block of real candidates (see the file comment):
      * the load at s + off_[k] (off_[k] <= m - 1) ends at the last unit of
      * the last candidate's occurrence. */
-    __m128i block(const T* s) const
+    V block(const T* s) const
     {
-        __m128i r = Lanes<T>::equal(load(s + off_[0]), unit_[0]);
-        if (kProbes >= 2) r = _mm_and_si128(r, Lanes<T>::equal(load(s + off_[1]), unit_[1]));
-        if (kProbes >= 3) r = _mm_and_si128(r, Lanes<T>::equal(load(s + off_[2]), unit_[2]));
+        V r = L::equal(L::load(s + off_[0]), unit_[0]);
+        if (kProbes >= 2) r = L::both(r, L::equal(L::load(s + off_[1]), unit_[1]));
+        if (kProbes >= 3) r = L::both(r, L::equal(L::load(s + off_[2]), unit_[2]));
         return r;
     }
 
@@ -252,8 +238,6 @@ public:
     }
 
 private:
-    static __m128i load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
     /* The kProbes rarest of up to eight units near the ends and the middle
      * of the pattern (looking at every unit would cost more than it saves
      * on short sources). Neighbours of a chosen probe are passed over while
@@ -291,7 +275,7 @@ private:
     const T* pattern_;
     Qor32s m_;
     Qor32s off_[3];
-    __m128i unit_[3];
+    V unit_[3];
 };
 
 /* Fewer candidates than a block holds (a pattern nearly as long as the
@@ -315,23 +299,24 @@ Qor32s fewCandidates(const T* src, Qor32s n, const T* pattern, Qor32s m)
 
 /* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks,
  * then single blocks, then the last block again (see the file comment). */
-template <typename T, int kProbes, bool kRare, int kUnroll>
+template <typename T, int W, int kProbes, bool kRare, int kUnroll>
 Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
-    constexpr Qor32s kUnits = Lanes<T>::kUnits;
+    using L = Lanes<T, W>;
+    constexpr Qor32s kUnits = L::kUnits;
     const Qor32s candidates = n - m + 1;
     if (candidates < kUnits) return fewCandidates<T, false>(src, n, pattern, m);
-    const Probes<T, kProbes, kRare> probes(pattern, m);
+    const Probes<T, W, kProbes, kRare> probes(pattern, m);
     Qor32s p = 0;
     if (kUnroll > 1) {
         while (candidates - p >= kUnroll * kUnits) {
-            __m128i any = probes.block(src + p);
-            for (int k = 1; k < kUnroll; ++k) any = _mm_or_si128(any, probes.block(src + p + k * kUnits));
-            if (maskOf<T>(any) != 0) {
+            auto any = probes.block(src + p);
+            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + p + k * kUnits));
+            if (L::maskOf(any) != 0) {
                 /* Rare: the blocks are filtered again, one at a time. */
                 for (int k = 0; k < kUnroll; ++k) {
                     const Qor32s base = p + k * kUnits;
-                    for (unsigned mask = maskOf<T>(probes.block(src + base)); mask != 0; mask &= mask - 1) {
+                    for (unsigned mask = L::maskOf(probes.block(src + base)); mask != 0; mask &= mask - 1) {
                         const Qor32s i = base + lowestLane<T>(mask);
                         if (probes.matches(src + i)) return i;
                     }
@@ -345,9 +330,9 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
         Qor32s base = p;
         if (candidates - p < kUnits) {
             base = candidates - kUnits;
-            skip = (1u << ((p - base) << Lanes<T>::kShift)) - 1;
+            skip = (1u << ((p - base) << L::kShift)) - 1;
         }
-        for (unsigned mask = maskOf<T>(probes.block(src + base)) & ~skip; mask != 0; mask &= mask - 1) {
+        for (unsigned mask = L::maskOf(probes.block(src + base)) & ~skip; mask != 0; mask &= mask - 1) {
             const Qor32s i = base + lowestLane<T>(mask);
             if (probes.matches(src + i)) return i;
         }
@@ -358,14 +343,15 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 
 /* Largest matching candidate in [0, n - m], or -1: blocks from the top
  * down, the lowest block again starting at candidate 0. */
-template <typename T, int kProbes, bool kRare, int kUnroll>
+template <typename T, int W, int kProbes, bool kRare, int kUnroll>
 Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
-    constexpr Qor32s kUnits = Lanes<T>::kUnits;
+    using L = Lanes<T, W>;
+    constexpr Qor32s kUnits = L::kUnits;
     constexpr Qor32s kPrefetchUnits = 1024 / static_cast<Qor32s>(sizeof(T));
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
     if (top < kUnits) return fewCandidates<T, true>(src, n, pattern, m);
-    const Probes<T, kProbes, kRare> probes(pattern, m);
+    const Probes<T, W, kProbes, kRare> probes(pattern, m);
     if (kUnroll > 1) {
         while (top >= kUnroll * kUnits) {
             const Qor32s low = top - kUnroll * kUnits;
@@ -373,14 +359,14 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
              * than ascending ones: ask for the bytes 1 KiB ahead, only
              * while they are part of the source. */
             if (low >= kPrefetchUnits) _mm_prefetch(reinterpret_cast<const char*>(src + low - kPrefetchUnits), _MM_HINT_T0);
-            __m128i any = probes.block(src + low);
-            for (int k = 1; k < kUnroll; ++k) any = _mm_or_si128(any, probes.block(src + low + k * kUnits));
-            if (maskOf<T>(any) != 0) {
+            auto any = probes.block(src + low);
+            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + low + k * kUnits));
+            if (L::maskOf(any) != 0) {
                 for (int k = kUnroll - 1; k >= 0; --k) {
                     const Qor32s base = low + k * kUnits;
-                    for (unsigned mask = maskOf<T>(probes.block(src + base)); mask != 0;) {
-                        const int bit = highestBit<T>(mask);
-                        const Qor32s i = base + (bit >> Lanes<T>::kShift);
+                    for (unsigned mask = L::maskOf(probes.block(src + base)); mask != 0;) {
+                        const int bit = highestBit(mask);
+                        const Qor32s i = base + (bit >> L::kShift);
                         if (probes.matches(src + i)) return i;
                         mask &= ~(1u << bit);
                     }
@@ -391,14 +377,14 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
     }
     while (top > 0) {
         Qor32s base = top - kUnits;
-        unsigned keep = Lanes<T>::kMaskBits; /* lanes of candidates not yet tested */
+        unsigned keep = L::kMaskBits; /* lanes of candidates not yet tested */
         if (base < 0) {
             base = 0;
-            keep = (1u << (top << Lanes<T>::kShift)) - 1;
+            keep = (1u << (top << L::kShift)) - 1;
         }
-        for (unsigned mask = maskOf<T>(probes.block(src + base)) & keep; mask != 0;) {
-            const int bit = highestBit<T>(mask);
-            const Qor32s i = base + (bit >> Lanes<T>::kShift);
+        for (unsigned mask = L::maskOf(probes.block(src + base)) & keep; mask != 0;) {
+            const int bit = highestBit(mask);
+            const Qor32s i = base + (bit >> L::kShift);
             if (probes.matches(src + i)) return i;
             mask &= ~(1u << bit);
         }
@@ -409,22 +395,27 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 
 /* The kernel for one pattern length class: one or two units are probed
  * whole; longer patterns get the first, last and middle unit as probes on
- * short sources, and their two rarest units on long ones. */
-template <typename T, int kUnroll, bool kReverse>
+ * short sources, and their two rarest units on long ones. Fewer candidates
+ * than a block of W bytes holds go to the next narrower width, and below
+ * one 16-byte block to the candidate-by-candidate comparison. */
+template <typename T, int kUnroll, bool kReverse, int W = qorsimd::kSimdWidth>
 Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     if (m < 1 || m > n) return -1; /* an empty pattern is never found */
-    if (n - m + 1 < Lanes<T>::kUnits) return fewCandidates<T, kReverse>(src, n, pattern, m);
-    if (kReverse) {
-        if (m == 1) return scanReverse<T, 1, false, kUnroll>(src, n, pattern, m);
-        if (m == 2) return scanReverse<T, 2, false, kUnroll>(src, n, pattern, m);
-        if (n >= kRareProbesFrom) return scanReverse<T, 2, true, kUnroll>(src, n, pattern, m);
-        return scanReverse<T, 3, false, kUnroll>(src, n, pattern, m);
+    if (n - m + 1 < Lanes<T, W>::kUnits) {
+        if constexpr (W > 16) return scan<T, kUnroll, kReverse, W / 2>(src, n, pattern, m);
+        else return fewCandidates<T, kReverse>(src, n, pattern, m);
     }
-    if (m == 1) return scanForward<T, 1, false, kUnroll>(src, n, pattern, m);
-    if (m == 2) return scanForward<T, 2, false, kUnroll>(src, n, pattern, m);
-    if (n >= kRareProbesFrom) return scanForward<T, 2, true, kUnroll>(src, n, pattern, m);
-    return scanForward<T, 3, false, kUnroll>(src, n, pattern, m);
+    if (kReverse) {
+        if (m == 1) return scanReverse<T, W, 1, false, kUnroll>(src, n, pattern, m);
+        if (m == 2) return scanReverse<T, W, 2, false, kUnroll>(src, n, pattern, m);
+        if (n >= kRareProbesFrom) return scanReverse<T, W, 2, true, kUnroll>(src, n, pattern, m);
+        return scanReverse<T, W, 3, false, kUnroll>(src, n, pattern, m);
+    }
+    if (m == 1) return scanForward<T, W, 1, false, kUnroll>(src, n, pattern, m);
+    if (m == 2) return scanForward<T, W, 2, false, kUnroll>(src, n, pattern, m);
+    if (n >= kRareProbesFrom) return scanForward<T, W, 2, true, kUnroll>(src, n, pattern, m);
+    return scanForward<T, W, 3, false, kUnroll>(src, n, pattern, m);
 }
 
 } // namespace ownfind

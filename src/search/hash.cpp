@@ -15,7 +15,7 @@
  * dependency chain; MSCS, whose XOR does not distribute, is a plain loop.
  */
 #include "core/internal.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 #include "search/hash.h"
 
 #include <cstdint>

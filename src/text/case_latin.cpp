@@ -18,7 +18,7 @@
  */
 #include "core/internal.h"
 #include "text/case_latin.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 
 #include <emmintrin.h>
 

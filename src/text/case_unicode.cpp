@@ -21,7 +21,7 @@
 #include "core/internal.h"
 #include "text/case_table.h"
 #include "text/case_unicode.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 
 #include <emmintrin.h>
 

@@ -29,7 +29,7 @@
  * past the source and no store past the capacity.
  */
 #include "core/internal.h"
-#include "text/units.h"
+#include "core/unaligned.h"
 #include "text/utf.h"
 
 #include <emmintrin.h>

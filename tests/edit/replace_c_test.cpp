@@ -4,6 +4,7 @@
  */
 #include "edit/edit_test_util.h"
 #include "support/guard.h"
+#include "support/widths.h"
 
 #include <random>
 
@@ -76,7 +77,8 @@ TEST(ReplaceWide, Unit16_PartialByteMatches_Untouched)
 }
 
 // The kernel against its scalar twin and the reference: lengths 0 to 300
-// and a few long ones, source and destination at every byte offset 0 to 15
+// and a few long ones, source and destination at every byte offset within
+// the widest block
 // (16-bit units at odd addresses included), out of place and in place, the
 // buffers against guard pages and the destination inside canaries.
 TYPED_TEST(ReplaceTest, Kernel_SweepLengthsAndOffsets_MatchesScalarAndReference)
@@ -95,10 +97,10 @@ TYPED_TEST(ReplaceTest, Kernel_SweepLengthsAndOffsets_MatchesScalarAndReference)
         const auto src = randomUnits<T>(rng, n, alphabet);
         const auto want = qorref::replaceC<T>(src, oldVal, newVal);
         const size_t step = n > 300 ? 5 : 1;
-        for (size_t so = 0; so < 16; so += step) {
+        for (size_t so = 0; so < qortest::kAlignments; so += step) {
             T* ps = rs.endAtAs<T>(n, so);
             putUnits(ps, src);
-            for (size_t dOff = 0; dOff < 16; dOff += step) {
+            for (size_t dOff = 0; dOff < qortest::kAlignments; dOff += step) {
                 rd.fill(0x5C);
                 T* pd = rd.endAtAs<T>(n, dOff);
                 Api<T>::replaceKernel(ps, pd, Qor32s(n), oldVal, newVal);

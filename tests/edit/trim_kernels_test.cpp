@@ -2,12 +2,13 @@
  * Tests src/edit/trim_kernels.cpp: ownSkipC_8u/16u_sse2,
  * ownSkipRevC_8u/16u_sse2 and ownTrimCAny_8u/16u_sse2 against their scalar
  * twins and the reference, over lengths 0 to 300 and a few long ones, at
- * every byte offset 0 to 15 (16-bit units at odd addresses included), with
+ * every byte offset within the widest block (16-bit units at odd addresses included), with
  * the source flush against a guard page on either side and the set flush
  * against one too, for sets of every membership tier.
  */
 #include "edit/edit_test_util.h"
 #include "support/guard.h"
+#include "support/widths.h"
 
 #include <random>
 
@@ -89,7 +90,7 @@ TYPED_TEST(TrimKernelTest, CAny_SweepLengthsOffsetsAndTiers_MatchesScalarAndRefe
                     Api<T>::spanCAnyScalar(src.data(), Qor32s(n), pset, Qor32s(k), kKernelEnds[e], &st, &ln);
                     ASSERT_EQ(size_t(st), want.start);
                     ASSERT_EQ(size_t(ln), want.len);
-                    for (size_t off = 0; off < 16; off += step) {
+                    for (size_t off = 0; off < qortest::kAlignments; off += step) {
                         for (T* p : {rsrc.endAtAs<T>(n, off), rsrc.startAtAs<T>(off)}) {
                             putUnits(p, src);
                             st = ln = -1;
@@ -174,7 +175,7 @@ TYPED_TEST(TrimKernelTest, SkipC_SweepLengthsAndOffsets_MatchesScalarAndReferenc
                 const size_t wantRev = bw.len;
                 ASSERT_EQ(size_t(Api<T>::skipCScalar(src.data(), Qor32s(n), c)), wantSkip);
                 ASSERT_EQ(size_t(Api<T>::skipRevCScalar(src.data(), Qor32s(n), c)), wantRev);
-                for (size_t off = 0; off < 16; off += step) {
+                for (size_t off = 0; off < qortest::kAlignments; off += step) {
                     for (T* p : {rsrc.endAtAs<T>(n, off), rsrc.startAtAs<T>(off)}) {
                         putUnits(p, src);
                         ASSERT_EQ(size_t(Api<T>::skipC(p, Qor32s(n), c)), wantSkip) << n << " " << off;

@@ -3,6 +3,7 @@
 // against the unit-loop references of tests/reference.
 #include "reference/compare_hash_reference.h"
 #include "search/compare.h"
+#include "text/case_unicode.h"
 #include "support/guard.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 using qortest::GuardedRegion;
 
 #include "reference/case_reference.h"
+#include "support/widths.h"
 
 namespace {
 
@@ -259,9 +261,10 @@ void sweep(const char* name, CompareApi<T> api, IndexKernel<T> vec, IndexKernel<
                 for (Qor32s i = pos + 1; i < len; ++i) b[i] = randomUnit<T>(rng, latin);
             }
             const Qor32s want = ref(a.data(), b.data(), len);
-            const int offsets = len <= 300 ? 16 : 4;
+            const int widest = static_cast<int>(qortest::kAlignments);
+            const int offsets = len <= 300 ? widest : 4;
             for (int o = 0; o < offsets; ++o) {
-                const int off = len <= 300 ? o : (o * 5) % 16;
+                const int off = len <= 300 ? o : (o * 5) % widest;
                 for (int mode = 0; mode < 2; ++mode) {
                     Qor8u* pa = mode == 0 ? ra.endAt(len * sizeof(T)) : ra.startAt() + off;
                     Qor8u* pb = mode == 0 ? rb.startAt() + off : rb.endAt(len * sizeof(T));
@@ -323,12 +326,16 @@ TEST(CompareSweep, Equal16uMatchesReference)
 TEST(CompareSweep, Compare8uEveryRelativeAlignment)
 {
     std::mt19937 rng(7);
-    std::vector<Qor8u> buf(2 * 400 + 64);
-    for (int oa = 0; oa < 16; ++oa) {
-        for (int ob = 0; ob < 16; ++ob) {
-            for (Qor32s len : {16, 17, 63, 64, 65, 127, 128, 200, 333}) {
-                Qor8u* a = buf.data() + oa;
-                Qor8u* b = buf.data() + 400 + ob;
+    const int widest = static_cast<int>(qortest::kAlignments);
+    std::vector<Qor8u> buf(2 * 416 + 2 * 64);
+    // A base on a boundary of the widest block, so that oa and ob are the
+    // strings' offsets from such boundaries.
+    Qor8u* const base = buf.data() + (widest - reinterpret_cast<uintptr_t>(buf.data()) % widest) % widest;
+    for (int oa = 0; oa < widest; ++oa) {
+        for (int ob = 0; ob < widest; ++ob) {
+            for (Qor32s len : {16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 333}) {
+                Qor8u* a = base + oa;
+                Qor8u* b = base + 416 + ob;
                 for (Qor32s i = 0; i < len; ++i) a[i] = b[i] = static_cast<Qor8u>(rng());
                 const Qor32s pos = static_cast<Qor32s>(rng() % len);
                 b[pos] = static_cast<Qor8u>(a[pos] ^ (1 + rng() % 255));

@@ -26,8 +26,8 @@ inline std::vector<size_t> sweepLengths()
     return lengths;
 }
 
-// Positions to plant a hit at: all of them for short sources, the block
-// edges and the middle for long ones.
+// Positions to plant a hit at: all of them for short sources, the edges of
+// 16- and 32-byte blocks at both ends and the middle for long ones.
 inline std::vector<size_t> hitPositions(size_t n, bool every)
 {
     std::vector<size_t> at;
@@ -37,8 +37,8 @@ inline std::vector<size_t> hitPositions(size_t n, bool every)
         return at;
     }
     for (size_t i : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{15}, size_t{16}, size_t{17}, size_t{31},
-                     size_t{32}, size_t{63}, size_t{64}, size_t{65}, n / 2, n - 17, n - 16, n - 15, n - 9, n - 8,
-                     n - 2, n - 1}) {
+                     size_t{32}, size_t{33}, size_t{63}, size_t{64}, size_t{65}, size_t{127}, size_t{128}, n / 2,
+                     n - 33, n - 32, n - 31, n - 17, n - 16, n - 15, n - 9, n - 8, n - 2, n - 1}) {
         if (i < n) at.push_back(i);
     }
     return at;

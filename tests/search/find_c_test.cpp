@@ -5,6 +5,7 @@
 #include "reference/find_c_reference.h"
 #include "search/find_c.h"
 #include "search/find_c_support.h"
+#include "support/widths.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ void sweep(const std::vector<T>& targets, T everyPositionTarget)
     GuardedRegion region(65537 * sizeof(T) + 64);
     for (size_t n : lengths) {
         for (Side side : kSides) {
-            for (size_t off = 0; off < 16; ++off) {
+            for (size_t off = 0; off < qortest::kAlignments; ++off) {
                 T* src = placeUnits<T>(region, side, n, off);
                 for (T val : targets) {
                     fillWithout(src, n, val, static_cast<unsigned>(off));

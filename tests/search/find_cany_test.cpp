@@ -5,6 +5,7 @@
 #include "reference/find_c_reference.h"
 #include "search/find_c.h"
 #include "search/find_c_support.h"
+#include "support/widths.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ void sweepSets(const std::vector<NamedSet<T>>& sets)
             const bool sample = n > 300 || m > 64;
             if (m > 1000 && (n % 7 != 0 || n > 5000)) continue;
             for (Side side : kSides) {
-                for (size_t off = 0; off < 16; ++off) {
+                for (size_t off = 0; off < qortest::kAlignments; ++off) {
                     if (sample && off % 5 != 0) continue;
                     const T* set = off % 2 == 1 ? setBelow : setAbove;
                     T* src = placeUnits<T>(srcRegion, side, n, off);

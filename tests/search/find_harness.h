@@ -12,6 +12,7 @@
 #include "reference/find_reference.h"
 #include "search/find.h"
 #include "support/guard.h"
+#include "support/widths.h"
 
 #include <gtest/gtest.h>
 
@@ -205,8 +206,9 @@ void sweepRepeated(FindSweep<T>& sweep, Qor32s maxLen, Qor32s maxPattern)
     }
 }
 
-// Every start offset 0..15 of both strings, at the lengths where the block
-// structure changes, with the match first, in the middle, last and nowhere.
+// Every start offset within the widest block of both strings, at the
+// lengths where the block structure changes (of 16- and 32-byte blocks),
+// with the match first, in the middle, last and nowhere.
 template <typename T>
 void sweepOffsets(FindSweep<T>& sweep)
 {
@@ -214,7 +216,7 @@ void sweepOffsets(FindSweep<T>& sweep)
     const std::vector<T> alphabet = testAlphabets<T>()[2];
     std::vector<Qor32s> lengths;
     for (Qor32s n = 0; n <= 80; ++n) lengths.push_back(n);
-    for (Qor32s n : {127, 128, 129, 143, 144, 145, 255, 256, 257, 300}) lengths.push_back(n);
+    for (Qor32s n : {95, 96, 97, 127, 128, 129, 143, 144, 145, 255, 256, 257, 300, 301}) lengths.push_back(n);
     for (Qor32s n : lengths) {
         for (Qor32s m : {1, 2, 3, 4, 5, 8, 9, 16, 17, 33, 64}) {
             if (m > n) continue;
@@ -222,7 +224,7 @@ void sweepOffsets(FindSweep<T>& sweep)
                 std::vector<T> src = randomUnits(rng, alphabet, n);
                 const std::vector<T> pat = randomUnits(rng, alphabet, m);
                 if (p >= 0) std::copy(pat.begin(), pat.end(), src.begin() + p);
-                for (size_t offset = 0; offset < 16; ++offset) {
+                for (size_t offset = 0; offset < kAlignments; ++offset) {
                     if (!sweep.check(src, pat, Place::End, offset) || !sweep.check(src, pat, Place::Start, offset)) return;
                 }
             }

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-using qortest::FindSweep;
 using qortest::NamedKernel;
 using qortest::kUntouched;
 using qortest::u16;
@@ -104,66 +103,6 @@ TEST(FindRevRule, SixteenBitUnitsDifferingInHighByte_NotFound)
     const Qor16u src[] = {0x0141, 0x4142, 0x0241};
     const Qor16u pat[] = {0x0041};
     for (const NamedKernel<Qor16u>& k : kernels16()) EXPECT_EQ(k.fn(src, 3, pat, 1), -1) << k.name;
-}
-
-TEST(FindRevSweep8u, PlantedPatterns_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::findRev8);
-    qortest::sweepPlanted(sweep, 300);
-}
-
-TEST(FindRevSweep8u, RepeatedUnits_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::findRev8);
-    qortest::sweepRepeated(sweep, 300, 70);
-}
-
-TEST(FindRevSweep8u, AllOffsets_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::findRev8);
-    qortest::sweepOffsets(sweep);
-}
-
-TEST(FindRevSweep8u, TextLikeUnitsOnLongerSources_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::findRev8);
-    qortest::sweepTextLike(sweep);
-}
-
-TEST(FindRevSweep8u, LongSources_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::findRev8);
-    qortest::sweepLong(sweep);
-}
-
-TEST(FindRevSweep16u, PlantedPatterns_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::findRev16);
-    qortest::sweepPlanted(sweep, 300);
-}
-
-TEST(FindRevSweep16u, RepeatedUnits_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::findRev16);
-    qortest::sweepRepeated(sweep, 300, 70);
-}
-
-TEST(FindRevSweep16u, AllOffsetsIncludingOdd_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::findRev16);
-    qortest::sweepOffsets(sweep);
-}
-
-TEST(FindRevSweep16u, TextLikeUnitsOnLongerSources_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::findRev16);
-    qortest::sweepTextLike(sweep);
-}
-
-TEST(FindRevSweep16u, LongSources_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::findRev16);
-    qortest::sweepLong(sweep);
 }
 
 } // namespace

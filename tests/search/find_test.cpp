@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-using qortest::FindSweep;
 using qortest::NamedKernel;
 using qortest::kUntouched;
 using qortest::u16;
@@ -160,67 +159,7 @@ TEST(FindKernelSwitch, SourcesOf143And144Bytes_SamePosition)
     }
 }
 
-// ---- differential sweeps ----------------------------------------------------------
-
-TEST(FindSweep8u, PlantedPatterns_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::find8);
-    qortest::sweepPlanted(sweep, 300);
-}
-
-TEST(FindSweep8u, RepeatedUnits_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::find8);
-    qortest::sweepRepeated(sweep, 300, 70);
-}
-
-TEST(FindSweep8u, AllOffsets_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::find8);
-    qortest::sweepOffsets(sweep);
-}
-
-TEST(FindSweep8u, TextLikeUnitsOnLongerSources_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::find8);
-    qortest::sweepTextLike(sweep);
-}
-
-TEST(FindSweep8u, LongSources_MatchReference)
-{
-    FindSweep<Qor8u> sweep(kernels8(), qorref::find8);
-    qortest::sweepLong(sweep);
-}
-
-TEST(FindSweep16u, PlantedPatterns_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::find16);
-    qortest::sweepPlanted(sweep, 300);
-}
-
-TEST(FindSweep16u, RepeatedUnits_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::find16);
-    qortest::sweepRepeated(sweep, 300, 70);
-}
-
-TEST(FindSweep16u, AllOffsetsIncludingOdd_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::find16);
-    qortest::sweepOffsets(sweep);
-}
-
-TEST(FindSweep16u, TextLikeUnitsOnLongerSources_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::find16);
-    qortest::sweepTextLike(sweep);
-}
-
-TEST(FindSweep16u, LongSources_MatchReference)
-{
-    FindSweep<Qor16u> sweep(kernels16(), qorref::find16);
-    qortest::sweepLong(sweep);
-}
+// The differential sweeps of both directions are in find_sweep_test.cpp.
 
 // ---- zero-terminated forms --------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // their _I forms, and the range kernels against their scalar twins and the
 // reference.
 #include "reference/case_reference.h"
+#include "support/bytes.h"
 #include "support/guard.h"
 #include "text/case_latin.h"
 
@@ -15,12 +16,8 @@ using qortest::GuardedRegion;
 
 namespace {
 
-// memcpy / memcmp that accept the null data() of an empty vector.
-inline void copyBytes(void* d, const void* s, size_t n)
-{
-    if (n != 0) std::memcpy(d, s, n);
-}
-inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+using qortest::compareBytes;
+using qortest::copyBytes;
 
 TEST(CaseLatin, Examples)
 {

@@ -3,6 +3,7 @@
 // twins against the reference built from the list of mappings, for every
 // 16-bit unit; and the shape of ownCaseTable.
 #include "reference/case_reference.h"
+#include "support/bytes.h"
 #include "support/guard.h"
 #include "text/case_table.h"
 #include "text/case_unicode.h"
@@ -17,12 +18,8 @@ using qortest::GuardedRegion;
 
 namespace {
 
-// memcpy / memcmp that accept the null data() of an empty vector.
-inline void copyBytes(void* d, const void* s, size_t n)
-{
-    if (n != 0) std::memcpy(d, s, n);
-}
-inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+using qortest::compareBytes;
+using qortest::copyBytes;
 
 struct UnitCase {
     Qor16u in, lower, upper;

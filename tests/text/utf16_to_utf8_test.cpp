@@ -2,6 +2,7 @@
 // against the examples, the reference codec of tests/reference, every small
 // capacity, random units and sequences of unpaired surrogates.
 #include "reference/utf_reference.h"
+#include "support/bytes.h"
 #include "support/guard.h"
 #include "text/utf.h"
 
@@ -15,12 +16,8 @@ using qortest::GuardedRegion;
 
 namespace {
 
-// memcpy / memcmp that accept the null data() of an empty vector.
-inline void copyBytes(void* d, const void* s, size_t n)
-{
-    if (n != 0) std::memcpy(d, s, n);
-}
-inline int compareBytes(const void* a, const void* b, size_t n) { return n == 0 ? 0 : std::memcmp(a, b, n); }
+using qortest::compareBytes;
+using qortest::copyBytes;
 
 using Bytes = std::vector<Qor8u>;
 using Units = std::vector<Qor16u>;

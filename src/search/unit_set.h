@@ -1,0 +1,682 @@
+/*
+ * unit_set.h - a prepared set of 8-bit or 16-bit code units, for the
+ * character-set searches and trimming.
+ *
+ *   const qorset::UnitSet<Qor8u> s(set, setLen, subjectLen);
+ *   s.firstIn(src, len);     // smallest i with src[i] in the set, or -1
+ *   s.lastNotIn(src, len);   // largest i with src[i] not in the set, or -1
+ *
+ * The set picks its representation once, when it is prepared, from its
+ * units and the length of the subject it is about to scan (longer subjects
+ * pay for dearer tables); every representation gives the plain answer
+ * "the unit equals some unit of the set", so the choice changes the speed
+ * only:
+ *  - up to 4 units (8 for short subjects, 16-bit: 8, or 16 when trimming
+ *    asks for it): one broadcast compare per unit, a set with fewer units
+ *    than its tier repeating its first unit;
+ *  - in the AVX2 build, byte sets of 5 to 16 units on subjects under 128
+ *    bytes: the units in one register, compared with each 16-byte block by
+ *    the string-compare instruction (no table to build);
+ *  - other byte sets: a 256-bit map held in 16-byte nibble tables, looked
+ *    up with byte shuffles: one bucket bit per high nibble when the set has
+ *    at most 8 of them (and simply bit h for nibble h when no set byte is
+ *    0x80 or more), else one bit per high nibble in two tables;
+ *  - 16-bit sets whose units are all below 256: the byte map over the low
+ *    bytes of two blocks narrowed into one, joined with "the high byte is 0";
+ *  - other 16-bit sets: a 65,536-bit map for subjects of 256 units or more,
+ *    else a compare of each block with every set unit.
+ * The tables of a small set are built in registers or with one byte store
+ * a unit, so a small set costs a few dozen instructions to prepare.
+ *
+ * Each representation answers has(u) for one unit and hits(p) for a block
+ * of kUnits units at p: a mask with (1 << kShift) bits per unit, set for
+ * the units in the set. The four scans share one routine: kUnits units at a
+ * time (four blocks a step), and one last block that ends at the subject's
+ * end (starts at its start, going backward), overlapping units already
+ * tested, which are masked off. Every load lies inside the subject; a
+ * subject shorter than a block is tested unit by unit. The set is read unit
+ * by unit, never past its end.
+ */
+#ifndef QORCH_SEARCH_UNIT_SET_H
+#define QORCH_SEARCH_UNIT_SET_H
+
+#include "qorch.h"
+#include "core/simd.h"
+#include "core/unaligned.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace qorset {
+
+using namespace qorsimd;
+
+constexpr Qor32u maskOfBits(int n) { return n >= 32 ? ~0u : (1u << n) - 1; }
+
+// 16 table bytes held in two 64-bit words, for the one-unit test has().
+struct Table16 {
+    uint64_t low, high;  // bytes 0-7, bytes 8-15
+    void clear() { low = high = 0; }
+    void orAt(unsigned i, uint64_t byte)
+    {
+        const uint64_t v = byte << (8 * (i & 7)), upper = 0 - static_cast<uint64_t>(i >> 3);
+        low |= v & ~upper;
+        high |= v & upper;
+    }
+    unsigned at(unsigned i) const
+    {
+        const uint64_t upper = 0 - static_cast<uint64_t>(i >> 3);
+        return static_cast<unsigned>((((low & ~upper) | (high & upper)) >> (8 * (i & 7))) & 0xFF);
+    }
+    __m128i vector() const { return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)); }
+};
+
+// ---- representations ---------------------------------------------------------
+
+// The units of a byte set of 2 to 16 units in one register, by two loads
+// that overlap inside the set (a unit repeated changes no set).
+inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
+{
+    if (setLen == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(set));
+    if (setLen >= 8) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(set + setLen - 8)));
+    }
+    if (setLen >= 4) {
+        Qor32u a, b;
+        std::memcpy(&a, set, 4);
+        std::memcpy(&b, set + setLen - 4, 4);
+        return _mm_set_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(a), static_cast<int>(b));
+    }
+    Qor16u a, b;
+    std::memcpy(&a, set, 2);
+    std::memcpy(&b, set + setLen - 2, 2);
+    return _mm_set1_epi32(static_cast<int>(static_cast<Qor32u>(a) | static_cast<Qor32u>(b) << 16));
+}
+
+// Units equal to one of K broadcast units.
+template <typename T, int W, int K>
+struct Broadcast {
+    using S = Simd<W>;
+    static constexpr Qor32s kUnits = W / static_cast<Qor32s>(sizeof(T));
+    static constexpr int kShift = sizeof(T) == 2 ? 1 : 0;
+    typename S::V v[K];
+    T u[K];
+
+    void init(const T* set, Qor32s setLen)
+    {
+        for (int k = 0; k < K; ++k) {
+            u[k] = qorunit::loadUnit(set + (k < setLen ? k : 0));
+            v[k] = splat<W>(u[k]);
+        }
+    }
+    Qor32u hits(const T* p) const
+    {
+        const typename S::V x = S::loadu(p);
+        typename S::V h = equal<W, T>(x, v[0]);
+        for (int k = 1; k < K; ++k) h = S::bitOr(h, equal<W, T>(x, v[k]));
+        return S::mask(h);
+    }
+    bool has(T x) const
+    {
+        bool hit = false;
+        for (int k = 0; k < K; ++k) hit |= x == u[k];
+        return hit;
+    }
+};
+
+// A 256-bit map: lo[l] has bit h set when the byte h * 16 + l is in the set
+// (h < 8), hi[l] the same for h - 8 (h >= 8). A shuffle gives 0 in lanes
+// whose index byte has bit 7 set, so lo answers bytes below 0x80 and hi
+// (indexed with bit 7 flipped) the others. Over bytes, or over the low bytes
+// of 16-bit units (units of 256 and more are the caller's to rule out).
+template <int W>
+struct NibbleMap {
+    using S = Simd<W>;
+    using V = typename S::V;
+    V lo, hi, bits, low3, top;
+    Table16 tlo, thi;
+
+    template <typename U>
+    void init(const U* set, Qor32s setLen)
+    {
+        // Byte stores into local tables (whose address the set cannot
+        // alias), then one load each.
+        alignas(16) Qor8u t[2][16] = {};
+        for (Qor32s j = 0; j < setLen; ++j) {
+            const unsigned x = qorunit::loadUnit(set + j) & 0xFF;
+            Qor8u& row = t[x >> 7][x & 15];
+            row = static_cast<Qor8u>(row | (1u << ((x >> 4) & 7)));
+        }
+        std::memcpy(&tlo.low, t[0], 8);
+        std::memcpy(&tlo.high, t[0] + 8, 8);
+        std::memcpy(&thi.low, t[1], 8);
+        std::memcpy(&thi.high, t[1] + 8, 8);
+        lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
+        hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
+        bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
+        low3 = S::splat8(7);
+        top = S::splat8(0x80);
+    }
+    // Lane all ones when its byte is in the set, else 0.
+    V lanes(V x) const
+    {
+        const V row = S::bitOr(S::shuffle(lo, x), S::shuffle(hi, S::bitXor(x, top)));
+        const V bit = S::shuffle(bits, S::bitAnd(S::template shiftRight16<4>(x), low3));
+        return S::eq8(S::bitAnd(row, bit), bit);
+    }
+    bool hasByte(unsigned x) const { return ((x < 0x80 ? tlo : thi).at(x & 15) >> ((x >> 4) & 7)) & 1; }
+};
+
+template <int W>
+struct Nibbles {
+    static constexpr Qor32s kUnits = W;
+    static constexpr int kShift = 0;
+    NibbleMap<W> map;
+    void init(const Qor8u* set, Qor32s setLen) { map.init(set, setLen); }
+    Qor32u hits(const Qor8u* p) const { return Simd<W>::mask(map.lanes(Simd<W>::loadu(p))); }
+    bool has(Qor8u x) const { return map.hasByte(x); }
+};
+
+// The same map when the set's bytes have at most 8 distinct high nibbles:
+// each such nibble owns one bit; lo[l] holds the bits of the nibbles h with
+// h * 16 + l in the set and hi[h] the bit of h, so a byte is in the set
+// exactly when lo[its low nibble] and hi[its high nibble] share a bit. With
+// no set byte of 0x80 or more (Below80), nibble h simply owns bit h, and
+// the low-nibble shuffle takes the byte as it is: the shuffle gives 0, "not
+// in the set", for bytes of 0x80 or more.
+template <int W, bool Below80>
+struct Buckets {
+    using S = Simd<W>;
+    using V = typename S::V;
+    static constexpr Qor32s kUnits = W;
+    static constexpr int kShift = 0;
+    V lo, hi, low4;
+    Table16 tlo, thi;
+
+    // nibbles: bit h set for every high nibble h in the set (at most 8;
+    // not looked at when Below80).
+    void init(const Qor8u* set, Qor32s setLen, unsigned nibbles)
+    {
+        low4 = S::splat8(15);
+        if (Below80) {
+            __m128i row;
+            if (setLen <= 16) {
+                // In registers: for each set byte j, the lanes equal to its
+                // low nibble take the bit of its high nibble.
+                const __m128i u = setRegister(set, setLen);
+                const __m128i low = _mm_and_si128(u, _mm_set1_epi8(15));
+                const __m128i bit = _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
+                                                     _mm_and_si128(_mm_srli_epi16(u, 4), _mm_set1_epi8(15)));
+                const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                __m128i at = _mm_setzero_si128();
+                const __m128i one = _mm_set1_epi8(1);
+                row = _mm_setzero_si128();
+                for (int j = 0; j < 16; ++j) {
+                    const __m128i eq = _mm_cmpeq_epi8(lane, _mm_shuffle_epi8(low, at));
+                    row = _mm_or_si128(row, _mm_and_si128(eq, _mm_shuffle_epi8(bit, at)));
+                    at = _mm_add_epi8(at, one);
+                }
+            } else {
+                // One byte store a unit into a local table (whose address
+                // the set cannot alias), then one load.
+                alignas(16) Qor8u t[16] = {};
+                for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
+                row = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+            }
+            alignas(16) Qor8u t[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(t), row);
+            std::memcpy(&tlo.low, t, 8);
+            std::memcpy(&tlo.high, t + 8, 8);
+            thi.low = 0x8040201008040201ull;  // nibble h owns bit h
+            thi.high = 0;
+            lo = S::table(row);
+            hi = S::table(thi.vector());
+            return;
+        }
+        alignas(16) Qor8u t[2][16] = {};
+        unsigned bucket = 1;
+        for (unsigned h = 0; h < 16; ++h) {
+            if (nibbles & (1u << h)) {
+                t[1][h] = static_cast<Qor8u>(bucket);
+                bucket <<= 1;
+            }
+        }
+        for (Qor32s j = 0; j < setLen; ++j) t[0][set[j] & 15] = static_cast<Qor8u>(t[0][set[j] & 15] | t[1][set[j] >> 4]);
+        std::memcpy(&tlo.low, t[0], 8);
+        std::memcpy(&tlo.high, t[0] + 8, 8);
+        std::memcpy(&thi.low, t[1], 8);
+        std::memcpy(&thi.high, t[1] + 8, 8);
+        lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
+        hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
+    }
+    Qor32u hits(const Qor8u* p) const
+    {
+        const V x = S::loadu(p);
+        const V a = S::shuffle(lo, Below80 ? x : S::bitAnd(x, low4));
+        const V b = S::shuffle(hi, S::bitAnd(S::template shiftRight16<4>(x), low4));
+        return S::mask(S::eq8(S::bitAnd(a, b), S::zero())) ^ S::kFull;
+    }
+    bool has(Qor8u x) const
+    {
+        if (Below80 && x >= 0x80) return false;
+        return (tlo.at(x & 15) & thi.at(x >> 4)) != 0;
+    }
+};
+
+#if defined(__SSE4_2__)
+// Up to 16 bytes held in one register and compared with every byte of a
+// 16-byte block by the string-compare instruction (the AVX2 build): no
+// table to build, so it pays on short subjects. The register is filled by
+// two loads that overlap inside the set (repeating units changes nothing).
+struct EqualAny {
+    static constexpr Qor32s kUnits = 16;
+    static constexpr int kShift = 0;
+    __m128i units;
+
+    void init(const Qor8u* set, Qor32s setLen) { units = setRegister(set, setLen); }
+    Qor32u hits(const Qor8u* p) const
+    {
+        const __m128i m = _mm_cmpestrm(units, 16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16,
+                                       _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK);
+        return static_cast<Qor32u>(_mm_cvtsi128_si32(m)) & 0xFFFFu;
+    }
+    bool has(Qor8u x) const { return _mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_set1_epi8(static_cast<char>(x)))) != 0; }
+};
+#endif
+
+// 16-bit units all below 256: the byte map over the low bytes of two
+// blocks, narrowed into one vector, joined with "the high byte is 0".
+template <int W>
+struct LowBytes {
+    using S = Simd<W>;
+    using V = typename S::V;
+    static constexpr Qor32s kUnits = W;
+    static constexpr int kShift = 0;
+    NibbleMap<W> map;
+    V lowByte;
+
+    void init(const Qor16u* set, Qor32s setLen)
+    {
+        map.init(set, setLen);
+        lowByte = S::splat16(0xFF);
+    }
+    Qor32u hits(const Qor16u* p) const
+    {
+        const V a = S::loadu(p), b = S::loadu(p + W / 2);
+        const V lo = S::narrow16(S::bitAnd(a, lowByte), S::bitAnd(b, lowByte));
+        const V hi = S::narrow16(S::template shiftRight16<8>(a), S::template shiftRight16<8>(b));
+        return S::mask(S::bitAnd(map.lanes(lo), S::eq8(hi, S::zero())));
+    }
+    bool has(Qor16u x) const { return x < 256 && map.hasByte(x); }
+};
+
+// Any 16-bit set, for short subjects: each block against every set unit.
+template <int W>
+struct EveryUnit {
+    using S = Simd<W>;
+    static constexpr Qor32s kUnits = W / 2;
+    static constexpr int kShift = 1;
+    const Qor16u* set;
+    Qor32s setLen;
+
+    void init(const Qor16u* s, Qor32s n)
+    {
+        set = s;
+        setLen = n;
+    }
+    Qor32u hits(const Qor16u* p) const
+    {
+        const typename S::V x = S::loadu(p);
+        typename S::V h = S::zero();
+        for (Qor32s j = 0; j < setLen; ++j) h = S::bitOr(h, S::eq16(x, S::splat16(qorunit::loadUnit(set + j))));
+        return S::mask(h);
+    }
+    bool has(Qor16u x) const
+    {
+        for (Qor32s j = 0; j < setLen; ++j) {
+            if (qorunit::loadUnit(set + j) == x) return true;
+        }
+        return false;
+    }
+};
+
+// A bit for each 16-bit value.
+struct Bitmap {
+    static constexpr Qor32s kUnits = 16;
+    static constexpr int kShift = 0;
+    Qor32u words[65536 / 32];
+
+    void init(const Qor16u* set, Qor32s setLen)
+    {
+        std::memset(words, 0, sizeof words);
+        for (Qor32s j = 0; j < setLen; ++j) {
+            const Qor16u u = qorunit::loadUnit(set + j);
+            words[u >> 5] |= 1u << (u & 31);
+        }
+    }
+    bool has(Qor16u x) const { return (words[x >> 5] >> (x & 31)) & 1u; }
+    Qor32u hits(const Qor16u* p) const
+    {
+        Qor32u m = 0;
+        for (int i = 0; i < kUnits; ++i) m |= static_cast<Qor32u>(has(qorunit::loadUnit(p + i))) << i;
+        return m;
+    }
+};
+
+// ---- the one scan ------------------------------------------------------------
+
+// Forward: the smallest i whose unit is in the set (In) or not in it (not
+// In); backward: the largest; or -1.
+template <bool Forward, bool In, typename T, class M>
+Qor32s scan(const T* src, Qor32s len, const M& m)
+{
+    constexpr Qor32s U = M::kUnits;
+    constexpr int sh = M::kShift;
+    constexpr Qor32u full = maskOfBits(U << sh);
+    auto pick = [](Qor32u h) { return In ? h : ~h & full; };
+    if (len < U) {
+        if (Forward) {
+            for (Qor32s i = 0; i < len; ++i) {
+                if (m.has(qorunit::loadUnit(src + i)) == In) return i;
+            }
+        } else {
+            for (Qor32s i = len - 1; i >= 0; --i) {
+                if (m.has(qorunit::loadUnit(src + i)) == In) return i;
+            }
+        }
+        return -1;
+    }
+    if (Forward) {
+        Qor32s p = 0;  // [0, p) tested
+        while (len - p >= 4 * U) {
+            const Qor32u a = pick(m.hits(src + p)), b = pick(m.hits(src + p + U));
+            const Qor32u c = pick(m.hits(src + p + 2 * U)), d = pick(m.hits(src + p + 3 * U));
+            if ((a | b | c | d) != 0) {
+                if (a) return p + (lowestBit(a) >> sh);
+                if (b) return p + U + (lowestBit(b) >> sh);
+                if (c) return p + 2 * U + (lowestBit(c) >> sh);
+                return p + 3 * U + (lowestBit(d) >> sh);
+            }
+            p += 4 * U;
+        }
+        while (len - p >= U) {
+            if (const Qor32u h = pick(m.hits(src + p))) return p + (lowestBit(h) >> sh);
+            p += U;
+        }
+        if (p != len) {
+            // The last block ends at the subject's end; its units below p
+            // were tested.
+            const Qor32s base = len - U;
+            const Qor32u fresh = full & ~maskOfBits((p - base) << sh);
+            if (const Qor32u h = pick(m.hits(src + base)) & fresh) return base + (lowestBit(h) >> sh);
+        }
+        return -1;
+    }
+    Qor32s q = len;  // [q, len) tested
+    while (q >= 4 * U) {
+        const Qor32s low = q - 4 * U;
+        const Qor32u a = pick(m.hits(src + low)), b = pick(m.hits(src + low + U));
+        const Qor32u c = pick(m.hits(src + low + 2 * U)), d = pick(m.hits(src + low + 3 * U));
+        if ((a | b | c | d) != 0) {
+            if (d) return low + 3 * U + (highestBit(d) >> sh);
+            if (c) return low + 2 * U + (highestBit(c) >> sh);
+            if (b) return low + U + (highestBit(b) >> sh);
+            return low + (highestBit(a) >> sh);
+        }
+        q = low;
+    }
+    while (q >= U) {
+        q -= U;
+        if (const Qor32u h = pick(m.hits(src + q))) return q + (highestBit(h) >> sh);
+    }
+    if (q != 0) {
+        // The first block starts at the subject's start; its units from q
+        // on were tested.
+        if (const Qor32u h = pick(m.hits(src)) & maskOfBits(q << sh)) return highestBit(h) >> sh;
+    }
+    return -1;
+}
+
+// ---- the prepared set ----------------------------------------------------------
+
+// Below this many units of subject, sets of up to 8 bytes are compared unit
+// by unit, and 16-bit sets of other kinds block by block with every unit.
+constexpr Qor32s kShortSubject = 256;
+
+// Below this many bytes of subject, the AVX2 build compares sets of up to
+// 16 bytes with the string-compare instruction.
+constexpr Qor32s kEqualAnyBelow = 128;
+
+enum class Kind { Empty, B1, B2, B4, B8, B16, Buckets80, Buckets, Nibbles, LowBytes, EveryUnit, Bitmap, EqualAny };
+
+template <typename T, int W = kSimdWidth>
+class UnitSet;
+
+template <int W>
+class UnitSet<Qor8u, W> {
+public:
+    // wide16: ignored for bytes (16-bit sets take up to 16 broadcast units
+    // with it).
+    UnitSet(const Qor8u* set, Qor32s setLen, Qor32s subjectLen, bool = false)
+    {
+        if (setLen <= 0) {
+            kind_ = Kind::Empty;
+        } else if (setLen == 1) {
+            kind_ = Kind::B1;
+            r_.b1.init(set, setLen);
+        } else if (setLen == 2) {
+            kind_ = Kind::B2;
+            r_.b2.init(set, setLen);
+        } else if (setLen <= 4) {
+            kind_ = Kind::B4;
+            r_.b4.init(set, setLen);
+#if defined(__SSE4_2__)
+        } else if (setLen <= 16 && subjectLen < kEqualAnyBelow && hasEqualAny()) {
+            kind_ = Kind::EqualAny;
+            r_.any.init(set, setLen);
+#endif
+        } else if (setLen <= 8 && subjectLen < kShortSubject) {
+            // Building the nibble tables would cost more than the compares
+            // it saves.
+            kind_ = Kind::B8;
+            r_.b8.init(set, setLen);
+        } else {
+            unsigned all = 0;
+            for (Qor32s j = 0; j < setLen; ++j) all |= set[j];
+            if (all < 0x80) {
+                kind_ = Kind::Buckets80;
+                r_.k80.init(set, setLen, 0);
+                return;
+            }
+            unsigned nibbles = 0;
+            for (Qor32s j = 0; j < setLen; ++j) nibbles |= 1u << (set[j] >> 4);
+            // Count the high nibbles in the set (at most 16 bits).
+            unsigned count = nibbles - ((nibbles >> 1) & 0x5555u);
+            count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
+            count = (count + (count >> 4)) & 0x0F0Fu;
+            count = (count + (count >> 8)) & 0x1Fu;
+            if ((nibbles & 0xFF00u) == 0) {
+                kind_ = Kind::Buckets80;
+                r_.k80.init(set, setLen, nibbles);
+            } else if (count <= 8) {
+                kind_ = Kind::Buckets;
+                r_.k.init(set, setLen, nibbles);
+            } else {
+                kind_ = Kind::Nibbles;
+                r_.n.init(set, setLen);
+            }
+        }
+    }
+    Kind kind() const { return kind_; }
+
+    template <class F>
+    auto visit(F&& f) const
+    {
+        switch (kind_) {
+        case Kind::B1: return f(r_.b1);
+        case Kind::B2: return f(r_.b2);
+        case Kind::B4: return f(r_.b4);
+        case Kind::B8: return f(r_.b8);
+        case Kind::Buckets80: return f(r_.k80);
+        case Kind::Buckets: return f(r_.k);
+#if defined(__SSE4_2__)
+        case Kind::EqualAny: return f(r_.any);
+#endif
+        default: return f(r_.n);
+        }
+    }
+    bool has(Qor8u u) const
+    {
+        return kind_ != Kind::Empty && visit([u](const auto& m) { return m.has(u); });
+    }
+    // The members among the W bytes at p, one mask bit per byte.
+    Qor32u hits(const Qor8u* p) const
+    {
+        if (kind_ == Kind::Empty) return 0;
+        return visit([p](const auto& m) {
+            // Representations of narrower blocks answer in pieces.
+            constexpr Qor32s U = std::remove_reference_t<decltype(m)>::kUnits;
+            Qor32u bits = 0;
+            for (Qor32s i = 0; i < W; i += U) bits |= m.hits(p + i) << i;
+            return bits;
+        });
+    }
+
+    Qor32s firstIn(const Qor8u* s, Qor32s n) const { return run<true, true>(s, n); }
+    Qor32s lastIn(const Qor8u* s, Qor32s n) const { return run<false, true>(s, n); }
+    Qor32s firstNotIn(const Qor8u* s, Qor32s n) const { return run<true, false>(s, n); }
+    Qor32s lastNotIn(const Qor8u* s, Qor32s n) const { return run<false, false>(s, n); }
+
+private:
+    template <bool Forward, bool In>
+    Qor32s run(const Qor8u* s, Qor32s n) const
+    {
+        if (kind_ == Kind::Empty) return In || n == 0 ? -1 : (Forward ? 0 : n - 1);
+        return visit([s, n](const auto& m) { return scan<Forward, In>(s, n, m); });
+    }
+
+    Kind kind_;
+    union {
+        Broadcast<Qor8u, W, 1> b1;
+        Broadcast<Qor8u, W, 2> b2;
+        Broadcast<Qor8u, W, 4> b4;
+        Broadcast<Qor8u, W, 8> b8;
+        Buckets<W, true> k80;
+        Buckets<W, false> k;
+        Nibbles<W> n;
+#if defined(__SSE4_2__)
+        EqualAny any;
+#endif
+    } r_;
+
+    // The string-compare instruction: in the AVX2 build (32-byte vectors).
+    static constexpr bool hasEqualAny()
+    {
+#if defined(__SSE4_2__)
+        return W == 32;
+#else
+        return false;
+#endif
+    }
+};
+
+template <int W>
+class UnitSet<Qor16u, W> {
+public:
+    // wide16: up to 16 units are compared by broadcast (trimming, whose
+    // scans usually stop after a few blocks).
+    UnitSet(const Qor16u* set, Qor32s setLen, Qor32s subjectLen, bool wide16 = false)
+    {
+        if (setLen <= 0) {
+            kind_ = Kind::Empty;
+        } else if (setLen == 1) {
+            kind_ = Kind::B1;
+            r_.b1.init(set, setLen);
+        } else if (setLen == 2) {
+            kind_ = Kind::B2;
+            r_.b2.init(set, setLen);
+        } else if (setLen <= 4) {
+            kind_ = Kind::B4;
+            r_.b4.init(set, setLen);
+        } else if (setLen <= 8) {
+            kind_ = Kind::B8;
+            r_.b8.init(set, setLen);
+        } else if (setLen <= 16 && wide16) {
+            kind_ = Kind::B16;
+            r_.b16.init(set, setLen);
+        } else if (lowBytesOnly(set, setLen)) {
+            kind_ = Kind::LowBytes;
+            r_.low.init(set, setLen);
+        } else if (subjectLen >= kShortSubject) {
+            kind_ = Kind::Bitmap;
+            r_.map.init(set, setLen);
+        } else {
+            kind_ = Kind::EveryUnit;
+            r_.every.init(set, setLen);
+        }
+    }
+    Kind kind() const { return kind_; }
+
+    template <class F>
+    auto visit(F&& f) const
+    {
+        switch (kind_) {
+        case Kind::B1: return f(r_.b1);
+        case Kind::B2: return f(r_.b2);
+        case Kind::B4: return f(r_.b4);
+        case Kind::B8: return f(r_.b8);
+        case Kind::B16: return f(r_.b16);
+        case Kind::LowBytes: return f(r_.low);
+        case Kind::Bitmap: return f(r_.map);
+        default: return f(r_.every);
+        }
+    }
+    bool has(Qor16u u) const
+    {
+        return kind_ != Kind::Empty && visit([u](const auto& m) { return m.has(u); });
+    }
+    // The members among the W / 2 units at p, two mask bits per unit.
+    Qor32u hits(const Qor16u* p) const
+    {
+        Qor32u m = 0;
+        for (int i = 0; i < W / 2; ++i) m |= (has(qorunit::loadUnit(p + i)) ? 3u : 0u) << (2 * i);
+        return m;
+    }
+
+    Qor32s firstIn(const Qor16u* s, Qor32s n) const { return run<true, true>(s, n); }
+    Qor32s lastIn(const Qor16u* s, Qor32s n) const { return run<false, true>(s, n); }
+    Qor32s firstNotIn(const Qor16u* s, Qor32s n) const { return run<true, false>(s, n); }
+    Qor32s lastNotIn(const Qor16u* s, Qor32s n) const { return run<false, false>(s, n); }
+
+private:
+    static bool lowBytesOnly(const Qor16u* set, Qor32s setLen)
+    {
+        Qor16u all = 0;
+        for (Qor32s j = 0; j < setLen; ++j) all = static_cast<Qor16u>(all | qorunit::loadUnit(set + j));
+        return all <= 0xFF;
+    }
+    template <bool Forward, bool In>
+    Qor32s run(const Qor16u* s, Qor32s n) const
+    {
+        if (kind_ == Kind::Empty) return In || n == 0 ? -1 : (Forward ? 0 : n - 1);
+        return visit([s, n](const auto& m) { return scan<Forward, In>(s, n, m); });
+    }
+
+    Kind kind_;
+    union {
+        Broadcast<Qor16u, W, 1> b1;
+        Broadcast<Qor16u, W, 2> b2;
+        Broadcast<Qor16u, W, 4> b4;
+        Broadcast<Qor16u, W, 8> b8;
+        Broadcast<Qor16u, W, 16> b16;
+        LowBytes<W> low;
+        EveryUnit<W> every;
+        Bitmap map;
+    } r_;
+};
+
+} // namespace qorset
+
+#endif /* QORCH_SEARCH_UNIT_SET_H */

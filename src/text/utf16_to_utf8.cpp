@@ -12,21 +12,24 @@
  * negative *srcLen or *dstLen counts as 0: nothing is read or written and
  * both come back as 0.
  *
- * Kernel: runs of ASCII units go 16 at a time (two loads, one 16-byte
- * store) or 8 at a time (one 8-byte store) while that many units and bytes
- * of room remain. A block of 8 units with
- * no surrogate among them is encoded at once: the one to three bytes of
- * every unit are computed in place in 16-bit lanes, spread to four bytes a
- * unit, and each half of four units is packed with a byte shuffle chosen by
- * the units' lengths (a table of 256 shuffles built at compile time).
- * Blocks with surrogates go one code point at a time with the rules of the
- * scalar twin.
+ * Kernel: blocks of 16 units while 32 units and 112 bytes of room remain.
+ * A block of ASCII goes out with one 16-byte store. A block of units below
+ * 0x800 is encoded 8 at a time: every unit's one or two bytes in a 16-bit
+ * lane, packed by one byte shuffle chosen by which units are ASCII (a
+ * table of 256 shuffles built at compile time). Otherwise each half of 8
+ * units without a surrogate is encoded at once: all three-byte units with
+ * fixed shuffles, a mix with the one to three bytes of every unit computed
+ * in 16-bit lanes, spread to four bytes a unit and packed per four units by
+ * a shuffle chosen by the units' lengths (another table of 256). A half
+ * with a surrogate goes one code point at a time with the rules of the
+ * scalar twin, as does the tail (with 8-unit blocks of ASCII).
  *
- * The block encoder stores 16 bytes per half, of which only the packed
- * bytes count; it runs only while 24 source units and 80 bytes of room
- * remain, so what follows always overwrites the bytes it stored past the
- * count (the next 16 units fit and give at least 16 bytes). No load reaches
- * past the source and no store past the capacity.
+ * The block encoders store 16 bytes at a time, of which only the packed
+ * bytes count; a block writes at most 48 bytes and its last store reaches
+ * at most 16 bytes past its count. The 16 or more units left after a block
+ * then fit in the room left and give at least 16 bytes, so what follows
+ * always overwrites the bytes stored past the count. No load reaches past
+ * the source and no store past the capacity.
  */
 #include "core/internal.h"
 #include "text/units.h"
@@ -142,29 +145,85 @@ constexpr PackTable makePackTable()
 
 constexpr PackTable kPack = makePackTable();
 
+/* Packing shuffles for 8 units of at most two bytes each, held as 16-bit
+ * lanes (first byte low): bit k of the key is set when unit k is ASCII, so
+ * its second byte is dropped. */
+struct PackTable2 {
+    alignas(16) Qor8u shuffle[256][16];
+    Qor8u count[256];
+};
+
+constexpr PackTable2 makePackTable2()
+{
+    PackTable2 t{};
+    for (int key = 0; key < 256; ++key) {
+        int k = 0;
+        for (int unit = 0; unit < 8; ++unit) {
+            t.shuffle[key][k++] = static_cast<Qor8u>(2 * unit);
+            if (!((key >> unit) & 1)) t.shuffle[key][k++] = static_cast<Qor8u>(2 * unit + 1);
+        }
+        for (int j = k; j < 16; ++j) t.shuffle[key][j] = 0x80;
+        t.count[key] = static_cast<Qor8u>(k);
+    }
+    return t;
+}
+
+constexpr PackTable2 kPack2 = makePackTable2();
+
 inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+
+/* Encodes 8 units u (native order, all below 0x800) to dst + o: one or two
+ * bytes each, packed by one shuffle into one 16-byte store. */
+inline void encodeBlock2(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), _mm_setzero_si128());
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(u, 6), set16(0xC0));
+    const __m128i cont = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
+    const __m128i two = _mm_or_si128(lead, _mm_slli_epi16(cont, 8));
+    const __m128i v = _mm_or_si128(_mm_and_si128(ascii, u), _mm_andnot_si128(ascii, two));
+    const unsigned key = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                     _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack2.shuffle[key]))));
+    o += kPack2.count[key];
+}
+
+/* Encodes 8 units u (native order, all three-byte units: 0x800 and above,
+ * no surrogates) to dst + o: 24 bytes, packed by fixed shuffles into two
+ * 16-byte stores of 12 bytes each. */
+inline void encodeBlock3(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), set16(0xE0));
+    const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), set16(0x3F)), set16(0x80));
+    const __m128i b2 = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
+    const __m128i p = _mm_or_si128(b0, _mm_slli_epi16(b1, 8));
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_shuffle_epi8(_mm_unpacklo_epi16(p, b2), pack));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 12), _mm_shuffle_epi8(_mm_unpackhi_epi16(p, b2), pack));
+    o += 24;
+}
 
 /* Encodes 8 units u (native order, no surrogates) to dst + o. */
 inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i ge80 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), zero), set16(-1));
-    const __m128i ge800 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), zero), set16(-1));
+    const __m128i lt80 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), zero);
+    const __m128i lt800 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), zero);
+    const __m128i shifted = _mm_srli_epi16(u, 6);
     const __m128i low6 = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
-    const __m128i mid6 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), set16(0x3F)), set16(0x80));
-    const __m128i two0 = _mm_or_si128(_mm_srli_epi16(u, 6), set16(0xC0));
+    const __m128i mid6 = _mm_or_si128(_mm_and_si128(shifted, set16(0x3F)), set16(0x80));
+    const __m128i two0 = _mm_or_si128(shifted, set16(0xC0));
     const __m128i three0 = _mm_or_si128(_mm_srli_epi16(u, 12), set16(0xE0));
     // first byte, second byte, third byte of each unit's form
-    __m128i b0 = _mm_or_si128(_mm_and_si128(ge80, two0), _mm_andnot_si128(ge80, u));
-    b0 = _mm_or_si128(_mm_and_si128(ge800, three0), _mm_andnot_si128(ge800, b0));
-    const __m128i b1 = _mm_or_si128(_mm_and_si128(ge800, mid6), _mm_andnot_si128(ge800, low6));
+    __m128i b0 = _mm_or_si128(_mm_and_si128(lt80, u), _mm_andnot_si128(lt80, two0));
+    b0 = _mm_or_si128(_mm_and_si128(lt800, b0), _mm_andnot_si128(lt800, three0));
+    const __m128i b1 = _mm_or_si128(_mm_and_si128(lt800, low6), _mm_andnot_si128(lt800, mid6));
     const __m128i p = _mm_or_si128(b0, _mm_slli_epi16(b1, 8)); // b0 | b1 << 8
     const __m128i w0 = _mm_unpacklo_epi16(p, low6);           // units 0..3: b0 b1 b2 0
     const __m128i w1 = _mm_unpackhi_epi16(p, low6);           // units 4..7
-    const unsigned m80 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ge80, zero)));
-    const unsigned m800 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ge800, zero)));
-    const unsigned k0 = (m80 & 0xF) | ((m800 & 0xF) << 4);
-    const unsigned k1 = ((m80 >> 4) & 0xF) | (m800 & 0xF0);
+    // bits 0..7: unit k needs two bytes or more; bits 8..15: three
+    const unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lt80, lt800)));
+    const unsigned k0 = (m & 0xF) | ((m >> 4) & 0xF0);
+    const unsigned k1 = ((m >> 4) & 0xF) | ((m >> 8) & 0xF0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
                      _mm_shuffle_epi8(w0, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[k0]))));
     o += kPack.count[k0];
@@ -173,56 +232,81 @@ inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
     o += kPack.count[k1];
 }
 
+/* 8 units without surrogates: the fixed three-byte encoder when every unit
+ * takes three bytes, else the general one. */
+inline void encodeHalf(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), _mm_setzero_si128())) == 0)
+        encodeBlock3(u, dst, o);
+    else
+        encodeBlock(u, dst, o);
+}
+
+template <bool BigEndian>
+inline __m128i loadUnits(const Qor16u* p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return BigEndian ? _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)) : x;
+}
+
+inline bool allZero(__m128i x) { return _mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())) == 0xFFFF; }
+
 template <bool BigEndian>
 void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
     Qor32s i = 0, o = 0;
-    const __m128i high = _mm_set1_epi16(static_cast<short>(BigEndian ? 0x80FF : 0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    while (i < n && o < cap) {
-        if (n - i >= 16 && cap - o >= 16) {
-            // two blocks of ASCII into one 16-byte store
-            __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-            const __m128i any = _mm_and_si128(_mm_or_si128(x0, x1), high);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) {
-                if (BigEndian) {
-                    x0 = _mm_srli_epi16(x0, 8);
-                    x1 = _mm_srli_epi16(x1, 8);
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
-                i += 16;
-                o += 16;
-                continue;
-            }
+    // Blocks of 16 units: all ASCII (one store), all below 0x800 (two
+    // two-byte encodes) or, per half, without surrogates (the three-byte
+    // encoder). They run while 32 units and 112 bytes of room remain: a
+    // block writes at most 48 bytes and leaves garbage at most 16 bytes past
+    // its count, and the 16 or more units left after it all fit in the room
+    // left and give at least 16 bytes, which overwrite that garbage.
+    while (n - i >= 32 && cap - o >= 112) {
+        const __m128i x0 = loadUnits<BigEndian>(src + i);
+        const __m128i x1 = loadUnits<BigEndian>(src + i + 8);
+        const __m128i any = _mm_or_si128(x0, x1);
+        if (allZero(_mm_and_si128(any, set16(0xFF80)))) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
+            i += 16;
+            o += 16;
+            continue;
         }
+        if (allZero(_mm_and_si128(any, set16(0xF800)))) {
+            encodeBlock2(x0, dst, o);
+            encodeBlock2(x1, dst, o);
+            i += 16;
+            continue;
+        }
+        const __m128i sur0 = _mm_cmpeq_epi16(_mm_and_si128(x0, set16(0xF800)), set16(0xD800));
+        if (_mm_movemask_epi8(sur0) != 0) {
+            // a surrogate among the first 8: code points one at a time up to
+            // the end of the half (a pair may take one unit more)
+            const Qor32s stop = i + 8;
+            while (i < stop) {
+                if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
+            }
+            continue;
+        }
+        encodeHalf(x0, dst, o);
+        i += 8;
+        const __m128i sur1 = _mm_cmpeq_epi16(_mm_and_si128(x1, set16(0xF800)), set16(0xD800));
+        if (_mm_movemask_epi8(sur1) == 0) {
+            encodeHalf(x1, dst, o);
+            i += 8;
+        }
+    }
+    while (i < n && o < cap) {
         if (n - i >= 8 && cap - o >= 8) {
+            // a block of 8 ASCII units
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero)));
-            if (m == 0xFFFF) {
+            const __m128i high = _mm_set1_epi16(static_cast<short>(BigEndian ? 0x80FF : 0xFF80));
+            if (allZero(_mm_and_si128(x, high))) {
                 if (BigEndian) x = _mm_srli_epi16(x, 8);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x, x));
                 i += 8;
                 o += 8;
                 continue;
             }
-            if (n - i >= 24 && cap - o >= 80) {
-                if (BigEndian) x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-                const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(x, set16(0xF800)), set16(0xD800));
-                if (_mm_movemask_epi8(surrogate) == 0) {
-                    encodeBlock(x, dst, o);
-                    i += 8;
-                    continue;
-                }
-            }
-            // the ASCII units before the first other one, then that code point
-            for (Qor32s t = static_cast<Qor32s>(__builtin_ctz(~m & 0xFFFF)) / 2; t > 0; --t) {
-                dst[o++] = static_cast<Qor8u>(get<BigEndian>(src + i++));
-            }
-            while (i < n && o < cap && get<BigEndian>(src + i) >= 0x80) {
-                if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
-            }
-            continue;
         }
         if (!step<BigEndian>(src, n, dst, cap, i, o)) break;
     }

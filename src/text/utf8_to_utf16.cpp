@@ -30,8 +30,12 @@
  * sequence starting at each byte is computed in 16-bit lanes, and the lanes
  * at sequence starts are packed to the front with a byte shuffle (a table of
  * 256 shuffles built at compile time). A sequence cut by the block's end is
- * left for the next step. Any other block (four-byte forms, invalid bytes)
- * goes one code point at a time with the same rules as the scalar twin.
+ * left for the next step. A block of four valid four-byte sequences (emoji
+ * and other text beyond the first plane) is decoded at once too: the values
+ * of the four 32-bit lanes from two multiply-adds, checked to lie from
+ * 0x10000 to 0x10FFFF, and turned into four surrogate pairs. Any other block
+ * (a mix with four-byte forms, invalid bytes) goes one code point at a time
+ * with the same rules as the scalar twin, up to the block's end.
  *
  * The block decoder stores two 8-unit vectors, of which only the packed
  * units count; it runs only while 48 source bytes and 48 units of room
@@ -271,6 +275,33 @@ inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
     return true;
 }
 
+/* Decodes the 16-byte block x if it is four valid four-byte sequences (a
+ * lead 0xF0..0xF7 at bytes 0, 4, 8 and 12, each followed by three
+ * continuation bytes, every value from 0x10000 to 0x10FFFF): 8 units, four
+ * surrogate pairs, in one store. False, with nothing done, otherwise. Needs
+ * 8 units of room. */
+template <bool BigEndian>
+inline bool decodeBlock4(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
+{
+    const __m128i form = _mm_and_si128(x, _mm_set1_epi32(static_cast<int>(0xC0C0C0F8u)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(form, _mm_set1_epi32(static_cast<int>(0x808080F0u)))) != 0xFFFF) return false;
+    // payload bits: lead & 7, then 6 bits of each continuation byte
+    const __m128i bits = _mm_and_si128(x, _mm_set1_epi32(0x3F3F3F07));
+    const __m128i pairs = _mm_maddubs_epi16(bits, set16(0x0140)); // b0 << 6 | b1, b2 << 6 | b3
+    const __m128i v = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000)); // (b0 b1) << 12 | (b2 b3)
+    const __m128i w = _mm_sub_epi32(v, _mm_set1_epi32(0x10000));
+    // over-long forms (below 0x10000) wrap to the top; values past 0x10FFFF
+    // have bits from 20 up
+    const __m128i over = _mm_and_si128(w, _mm_set1_epi32(static_cast<int>(0xFFF00000u)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(over, _mm_setzero_si128())) != 0xFFFF) return false;
+    const __m128i high = _mm_or_si128(_mm_srli_epi32(w, 10), _mm_set1_epi32(0xD800));
+    const __m128i low = _mm_slli_epi32(_mm_or_si128(_mm_and_si128(w, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00)), 16);
+    storeUnits<BigEndian>(dst + o, _mm_or_si128(high, low));
+    i += 16;
+    o += 8;
+    return true;
+}
+
 template <bool BigEndian>
 void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
@@ -288,6 +319,8 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 continue;
             }
             if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, dst, i, o)) continue;
+            if (m == 0xFFFF && decodeBlock4<BigEndian>(x, dst, i, o)) continue;
+            const Qor32s stop = i + 16;
             // the ASCII bytes before the first other one
             Qor32s t = static_cast<Qor32s>(__builtin_ctz(m));
             if (t >= 8) {
@@ -297,8 +330,9 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 t -= 8;
             }
             for (; t > 0; --t) put<BigEndian>(dst + o++, src[i++]);
-            // then non-ASCII code points until the next ASCII byte
-            while (i < n && o < cap && src[i] >= 0x80) {
+            // then non-ASCII code points until the next ASCII byte or the end
+            // of this block (a sequence may reach past it)
+            while (i < n && o < cap && i < stop && src[i] >= 0x80) {
                 if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
             }
             continue;

@@ -120,9 +120,12 @@ void convertScalar(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
     *written = o;
 }
 
-/* Packing shuffles for four units spread to four bytes each: the key has
- * bit k set when unit k needs two bytes or more, bit 4 + k when it needs
- * three. */
+/* Packing shuffles for four units spread to four bytes each: byte 0 the
+ * ASCII form, byte 1 the last byte of a longer form, byte 2 the lead of a
+ * three-byte form, byte 3 the lead of a two-byte form or the middle byte of
+ * a three-byte one. The key has bit k set when unit k needs two bytes or
+ * more, bit 4 + k when it needs three: a unit keeps byte 0, or bytes 3 and
+ * 1, or bytes 2, 3 and 1. */
 struct PackTable {
     alignas(16) Qor8u shuffle[256][16];
     Qor8u count[256];
@@ -135,7 +138,13 @@ constexpr PackTable makePackTable()
         int k = 0;
         for (int unit = 0; unit < 4; ++unit) {
             const int len = 1 + ((key >> unit) & 1) + ((key >> (4 + unit)) & 1);
-            for (int b = 0; b < len; ++b) t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + b);
+            if (len == 1) {
+                t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit);
+                continue;
+            }
+            if (len == 3) t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 2);
+            t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 3);
+            t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 1);
         }
         for (int j = k; j < 16; ++j) t.shuffle[key][j] = 0x80;
         t.count[key] = static_cast<Qor8u>(k);
@@ -187,39 +196,25 @@ inline void encodeBlock2(__m128i u, Qor8u* dst, Qor32s& o)
     o += kPack2.count[key];
 }
 
-/* Encodes 8 units u (native order, all three-byte units: 0x800 and above,
- * no surrogates) to dst + o: 24 bytes, packed by fixed shuffles into two
- * 16-byte stores of 12 bytes each. */
-inline void encodeBlock3(__m128i u, Qor8u* dst, Qor32s& o)
-{
-    const __m128i b0 = _mm_or_si128(_mm_srli_epi16(u, 12), set16(0xE0));
-    const __m128i b1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), set16(0x3F)), set16(0x80));
-    const __m128i b2 = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
-    const __m128i p = _mm_or_si128(b0, _mm_slli_epi16(b1, 8));
-    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_shuffle_epi8(_mm_unpacklo_epi16(p, b2), pack));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 12), _mm_shuffle_epi8(_mm_unpackhi_epi16(p, b2), pack));
-    o += 24;
-}
-
 /* Encodes 8 units u (native order, no surrogates) to dst + o. */
 inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i lt80 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), zero);
     const __m128i lt800 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), zero);
-    const __m128i shifted = _mm_srli_epi16(u, 6);
-    const __m128i low6 = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
-    const __m128i mid6 = _mm_or_si128(_mm_and_si128(shifted, set16(0x3F)), set16(0x80));
-    const __m128i two0 = _mm_or_si128(shifted, set16(0xC0));
-    const __m128i three0 = _mm_or_si128(_mm_srli_epi16(u, 12), set16(0xE0));
-    // first byte, second byte, third byte of each unit's form
-    __m128i b0 = _mm_or_si128(_mm_and_si128(lt80, u), _mm_andnot_si128(lt80, two0));
-    b0 = _mm_or_si128(_mm_and_si128(lt800, b0), _mm_andnot_si128(lt800, three0));
-    const __m128i b1 = _mm_or_si128(_mm_and_si128(lt800, low6), _mm_andnot_si128(lt800, mid6));
-    const __m128i p = _mm_or_si128(b0, _mm_slli_epi16(b1, 8)); // b0 | b1 << 8
-    const __m128i w0 = _mm_unpacklo_epi16(p, low6);           // units 0..3: b0 b1 b2 0
-    const __m128i w1 = _mm_unpackhi_epi16(p, low6);           // units 4..7
+    // low lane: the ASCII form (7 low bits) and the last byte 10xxxxxx,
+    // both from the unit's low byte
+    const __m128i lowByteTwice = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+    const __m128i lastAndAscii =
+        _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(u, lowByteTwice), set16(0x3F7F)), set16(0x8000));
+    // high lane: 1110aaaa and 11bbbbbb from bits 12..15 and 6..11 (one
+    // multiply-add puts them in place); 11bbbbbb is the lead of a two-byte
+    // form (bit 11 is 0 there) and becomes the middle byte 10bbbbbb of a
+    // three-byte form
+    const __m128i split = _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi16(u, 4), set16(0x0FFC)), set16(0x0140));
+    const __m128i leads = _mm_xor_si128(_mm_or_si128(split, set16(0xC0E0)), _mm_andnot_si128(lt800, set16(0x4000)));
+    const __m128i w0 = _mm_unpacklo_epi16(lastAndAscii, leads); // units 0..3
+    const __m128i w1 = _mm_unpackhi_epi16(lastAndAscii, leads); // units 4..7
     // bits 0..7: unit k needs two bytes or more; bits 8..15: three
     const unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lt80, lt800)));
     const unsigned k0 = (m & 0xF) | ((m >> 4) & 0xF0);
@@ -230,16 +225,6 @@ inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
                      _mm_shuffle_epi8(w1, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[k1]))));
     o += kPack.count[k1];
-}
-
-/* 8 units without surrogates: the fixed three-byte encoder when every unit
- * takes three bytes, else the general one. */
-inline void encodeHalf(__m128i u, Qor8u* dst, Qor32s& o)
-{
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), _mm_setzero_si128())) == 0)
-        encodeBlock3(u, dst, o);
-    else
-        encodeBlock(u, dst, o);
 }
 
 template <bool BigEndian>
@@ -269,6 +254,17 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
             i += 16;
             o += 16;
+            // a run of ASCII goes on 32 units a step
+            while (n - i >= 64 && cap - o >= 144) {
+                const __m128i a0 = loadUnits<BigEndian>(src + i), a1 = loadUnits<BigEndian>(src + i + 8);
+                const __m128i a2 = loadUnits<BigEndian>(src + i + 16), a3 = loadUnits<BigEndian>(src + i + 24);
+                const __m128i all = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3));
+                if (!allZero(_mm_and_si128(all, set16(0xFF80)))) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(a0, a1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16), _mm_packus_epi16(a2, a3));
+                i += 32;
+                o += 32;
+            }
             continue;
         }
         if (allZero(_mm_and_si128(any, set16(0xF800)))) {
@@ -287,11 +283,11 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             }
             continue;
         }
-        encodeHalf(x0, dst, o);
+        encodeBlock(x0, dst, o);
         i += 8;
         const __m128i sur1 = _mm_cmpeq_epi16(_mm_and_si128(x1, set16(0xF800)), set16(0xD800));
         if (_mm_movemask_epi8(sur1) == 0) {
-            encodeHalf(x1, dst, o);
+            encodeBlock(x1, dst, o);
             i += 8;
         }
     }

@@ -215,10 +215,11 @@ inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
     const __m128i leads = _mm_xor_si128(_mm_or_si128(split, set16(0xC0E0)), _mm_andnot_si128(lt800, set16(0x4000)));
     const __m128i w0 = _mm_unpacklo_epi16(lastAndAscii, leads); // units 0..3
     const __m128i w1 = _mm_unpackhi_epi16(lastAndAscii, leads); // units 4..7
-    // bits 0..7: unit k needs two bytes or more; bits 8..15: three
-    const unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lt80, lt800)));
-    const unsigned k0 = (m & 0xF) | ((m >> 4) & 0xF0);
-    const unsigned k1 = ((m >> 4) & 0xF) | ((m >> 8) & 0xF0);
+    // the keys of both halves: bits 0..3 units 0..3 below 0x80, bits 4..7
+    // below 0x800, then the same for units 4..7, inverted
+    const __m128i below = _mm_shuffle_epi32(_mm_packs_epi16(lt80, lt800), _MM_SHUFFLE(3, 1, 2, 0));
+    const unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(below));
+    const unsigned k0 = m & 0xFF, k1 = (m >> 8) & 0xFF;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
                      _mm_shuffle_epi8(w0, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[k0]))));
     o += kPack.count[k0];

@@ -9,7 +9,8 @@
  * from its end when above, and store the end pieces last. Each block is
  * loaded whole before it is stored, and the direction makes every store
  * land on bytes whose source is already read, so no store clobbers source
- * bytes still to be read. It reads exactly [src, src + n) and writes exactly
+ * bytes still to be read. Forward moves from 16 KiB on go through the
+ * processor's string move, whose forward order is right for any overlap. It reads exactly [src, src + n) and writes exactly
  * [dst, dst + n).
  */
 #include "core/blocks.h"
@@ -76,6 +77,10 @@ inline void moveBackward(const Qor8u* s, Qor8u* d, size_t n)
     storeu(d, h0); storeu(d + 16, h1); storeu(d + 32, h2); storeu(d + 48, h3);
 }
 
+// From this size on, a forward move uses the processor's string move
+// (rep movsb), which moves whole cache lines at a time.
+constexpr size_t kStringMoveFrom = 16384;
+
 } // namespace
 
 void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
@@ -83,9 +88,20 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
     const Qor8u* s = static_cast<const Qor8u*>(src);
     Qor8u* d = static_cast<Qor8u*>(dst);
     if (s == d) return;
-    if (n <= 128) copyUpTo128(s, d, n);
-    else if (addr(d) < addr(s)) moveForward(s, d, n);
-    else moveBackward(s, d, n);
+    if (n <= 128) {
+        copyUpTo128(s, d, n);
+    } else if (addr(d) < addr(s)) {
+        if (n >= kStringMoveFrom) {
+            // The string move copies forward, byte after byte as far as the
+            // result goes, which is right for a destination below the source
+            // however they overlap.
+            asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        } else {
+            moveForward(s, d, n);
+        }
+    } else {
+        moveBackward(s, d, n);
+    }
 }
 
 void ownMoveBlock(const void* src, void* dst, size_t n)

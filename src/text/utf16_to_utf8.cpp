@@ -20,9 +20,11 @@
  * units without a surrogate is encoded at once: all three-byte units with
  * fixed shuffles, a mix with the one to three bytes of every unit computed
  * in 16-bit lanes, spread to four bytes a unit and packed per four units by
- * a shuffle chosen by the units' lengths (another table of 256). A half
- * with a surrogate goes one code point at a time with the rules of the
- * scalar twin, as does the tail (with 8-unit blocks of ASCII).
+ * a shuffle chosen by the units' lengths (another table of 256). A half of
+ * four surrogate pairs (emoji and other text beyond the first plane) gives
+ * four four-byte forms at once. Any other half with a surrogate goes one
+ * code point at a time with the rules of the scalar twin, as does the tail
+ * (with 8-unit blocks of ASCII).
  *
  * The block encoders store 16 bytes at a time, of which only the packed
  * bytes count; a block writes at most 48 bytes and its last store reaches
@@ -228,6 +230,29 @@ inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
     o += kPack.count[k1];
 }
 
+/* Encodes 8 units u (native order) that are four surrogate pairs, high
+ * then low, to dst + o: four four-byte forms, 16 bytes in one store. False,
+ * with nothing done, when u is anything else. */
+inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    const __m128i pattern = _mm_set1_epi32(static_cast<int>(0xDC00D800u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFC00)), pattern)) != 0xFFFF) return false;
+    // per 32-bit lane: (high & 0x3FF) << 10 | (low & 0x3FF), plus 0x10000
+    const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(u, set16(0x3FF)), _mm_set1_epi32(0x00010400)),
+                                    _mm_set1_epi32(0x10000));
+    // bytes F0 | v >> 18, then 80 | the 6-bit groups of v from the top
+    const __m128i b0 = _mm_srli_epi32(v, 18);
+    const __m128i b1 = _mm_and_si128(_mm_srli_epi32(v, 4), _mm_set1_epi32(0x3F00));
+    const __m128i b2 = _mm_and_si128(_mm_slli_epi32(v, 10), _mm_set1_epi32(0x3F0000));
+    const __m128i b3 = _mm_slli_epi32(v, 24);
+    const __m128i bytes = _mm_or_si128(_mm_or_si128(b0, b1), _mm_or_si128(b2, b3));
+    const __m128i marked = _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi32(0x3F3F3F07)),
+                                        _mm_set1_epi32(static_cast<int>(0x808080F0u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), marked);
+    o += 16;
+    return true;
+}
+
 template <bool BigEndian>
 inline __m128i loadUnits(const Qor16u* p)
 {
@@ -276,8 +301,13 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
         }
         const __m128i sur0 = _mm_cmpeq_epi16(_mm_and_si128(x0, set16(0xF800)), set16(0xD800));
         if (_mm_movemask_epi8(sur0) != 0) {
-            // a surrogate among the first 8: code points one at a time up to
-            // the end of the half (a pair may take one unit more)
+            if (encodePairs(x0, dst, o)) {
+                i += 8;
+                continue;
+            }
+            // another mix with surrogates among the first 8: code points one
+            // at a time up to the end of the half (a pair may take one unit
+            // more)
             const Qor32s stop = i + 8;
             while (i < stop) {
                 if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
@@ -289,6 +319,8 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
         const __m128i sur1 = _mm_cmpeq_epi16(_mm_and_si128(x1, set16(0xF800)), set16(0xD800));
         if (_mm_movemask_epi8(sur1) == 0) {
             encodeBlock(x1, dst, o);
+            i += 8;
+        } else if (encodePairs(x1, dst, o)) {
             i += 8;
         }
     }

@@ -251,6 +251,23 @@ inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
         _mm_and_si128(_mm_cmpeq_epi8(x, set8(0xE0)), _mm_cmplt_epi8(_mm_xor_si128(x1, set8(0x80)), set8(0x20)))));
     const unsigned cut = (lead2 & 0x8000u) | (lead3 & 0xC000u);
     if (overlong & ~cut) return false;
+    if ((lead3 & 0x7FFFu) == 0x1249u && (cont & 0x7FFFu) == 0x6DB6u && (overlong & 0x1249u) == 0) {
+        // five three-byte sequences from byte 0 (CJK and other text of
+        // the rest of the first plane): fixed shuffles gather the bytes of
+        // each into its lane
+        const __m128i leadMid = _mm_shuffle_epi8(
+            x, _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -128, -128, -128, -128, -128, -128));
+        const __m128i last = _mm_shuffle_epi8(
+            x, _mm_setr_epi8(2, -128, 5, -128, 8, -128, 11, -128, 14, -128, -128, -128, -128, -128, -128, -128));
+        const __m128i v = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(leadMid, set16(0x0F00)), 4),
+                         _mm_slli_epi16(_mm_and_si128(leadMid, set16(0x003F)), 6)),
+            _mm_and_si128(last, set16(0x3F)));
+        storeUnits<BigEndian>(dst + o, v);
+        o += 5;
+        i += 15;
+        return true;
+    }
     const Qor32s used = cut == 0 ? 16 : (cut & 0x4000u) ? 14 : 15;
     const unsigned starts = ~cont & ~cut & 0xFFFFu;
     const __m128i zero = _mm_setzero_si128();
@@ -316,6 +333,24 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 widenStore<BigEndian>(dst + o + 8, _mm_unpackhi_epi64(x, zero));
                 i += 16;
                 o += 16;
+                // a run of ASCII goes on 64 bytes a step
+                while (n - i >= 64 && cap - o >= 64) {
+                    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+                    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+                    const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+                    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3))) != 0) break;
+                    widenStore<BigEndian>(dst + o, a0);
+                    widenStore<BigEndian>(dst + o + 8, _mm_unpackhi_epi64(a0, zero));
+                    widenStore<BigEndian>(dst + o + 16, a1);
+                    widenStore<BigEndian>(dst + o + 24, _mm_unpackhi_epi64(a1, zero));
+                    widenStore<BigEndian>(dst + o + 32, a2);
+                    widenStore<BigEndian>(dst + o + 40, _mm_unpackhi_epi64(a2, zero));
+                    widenStore<BigEndian>(dst + o + 48, a3);
+                    widenStore<BigEndian>(dst + o + 56, _mm_unpackhi_epi64(a3, zero));
+                    i += 64;
+                    o += 64;
+                }
                 continue;
             }
             if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, dst, i, o)) continue;

@@ -16,6 +16,10 @@
 #include "core/block_pieces.h"
 #include "core/internal.h"
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 using namespace ownblock;
 
 namespace {
@@ -26,6 +30,15 @@ namespace {
 template <bool AlignedSource>
 inline void copyBlocks(const Qor8u*& s, Qor8u*& d, size_t& r)
 {
+#ifdef __AVX2__
+    // d is 32-byte aligned here: 32-byte pieces
+    while (r > 128) {
+        __m256i v[4];
+        for (int i = 0; i < 4; ++i) v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
+        for (int i = 0; i < 4; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(d + 32 * i), v[i]);
+        s += 128; d += 128; r -= 128;
+    }
+#endif
     while (r > 128) {
         __m128i v[8];
         for (int i = 0; i < 8; ++i) v[i] = AlignedSource ? loada(s + 16 * i) : loadu(s + 16 * i);
@@ -61,9 +74,15 @@ void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
     const Qor8u* const sEnd = s + n;
     Qor8u* const dEnd = d + n;
     // One unaligned piece at the head, then on from the destination's next
-    // 16-byte boundary (1 to 16 bytes on).
+    // 16-byte boundary (1 to 16 bytes on; with AVX2, 32 bytes and the next
+    // 32-byte boundary).
+#ifdef __AVX2__
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+    const size_t skip = 32 - (addr(d) & 31);
+#else
     storeu(d, loadu(s));
     const size_t skip = 16 - (addr(d) & 15);
+#endif
     s += skip; d += skip;
     size_t r = n - skip;
 

@@ -10,7 +10,8 @@
  * Kernel: both strings are folded and compared in one pass: per 16-byte
  * block the exclusive or of the two sides, with bit 5 forgiven where the
  * first side is a letter of either case, is 0 in the lanes that agree
- * (64-byte blocks in the main loop, tested together). Strings of fewer than 16 bytes are
+ * (64-byte blocks in the main loop, tested together; with AVX2, as two
+ * 32-byte halves). Strings of fewer than 16 bytes are
  * done unit by unit; longer ones start with one unaligned block, go on from
  * the second string's next 16-byte boundary (a 16-bit second string at an
  * odd address is read unaligned throughout) and end with one block that
@@ -20,6 +21,10 @@
 #include "text/units.h"
 #include "search/compare.h"
 #include "search/compare_kernels.h"
+
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 using namespace qorcmp;
 
@@ -47,6 +52,26 @@ inline __m128i residue16(__m128i x, __m128i y)
     return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi16(0x20)), _mm_xor_si128(x, y));
 }
 
+#ifdef __AVX2__
+/* The same over 32 bytes, for builds with AVX2. */
+template <int Unit>
+inline __m256i residue32(__m256i x, __m256i y)
+{
+    if (Unit == 1) {
+        const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi8(0x20));
+        const __m256i shifted = _mm256_add_epi8(lower, _mm256_set1_epi8(static_cast<char>(128 - 97)));
+        const __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), shifted);
+        return _mm256_andnot_si256(_mm256_and_si256(letter, _mm256_set1_epi8(0x20)), _mm256_xor_si256(x, y));
+    }
+    const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi16(0x20));
+    const __m256i shifted = _mm256_add_epi16(lower, _mm256_set1_epi16(static_cast<short>(0x8000 - 97)));
+    const __m256i letter = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(-32768 + 26)), shifted);
+    return _mm256_andnot_si256(_mm256_and_si256(letter, _mm256_set1_epi16(0x20)), _mm256_xor_si256(x, y));
+}
+
+inline __m256i loadU32(const Qor8u* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+#endif
+
 template <int Unit>
 inline __m128i residue(__m128i x, __m128i y)
 {
@@ -72,6 +97,14 @@ inline unsigned blockDiff(__m128i x, __m128i y)
 template <int Unit, bool AlignedB>
 size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
+#ifdef __AVX2__
+    for (; i + 64 <= nbytes; i += 64) {
+        const __m256i r0 = residue32<Unit>(loadU32(a + i), loadU32(b + i));
+        const __m256i r1 = residue32<Unit>(loadU32(a + i + 32), loadU32(b + i + 32));
+        if (_mm256_testz_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r0, r1))) continue;
+        break;  // the 16-byte steps below find the first difference
+    }
+#endif
     for (; i + 64 <= nbytes; i += 64) {
         const __m128i r0 = residue<Unit>(loadU(a + i), load<AlignedB>(b + i));
         const __m128i r1 = residue<Unit>(loadU(a + i + 16), load<AlignedB>(b + i + 16));

@@ -199,21 +199,41 @@ inline void encodeBlock2(__m128i u, Qor8u* dst, Qor32s& o)
 }
 
 /* Encodes 8 units u (native order, no surrogates) to dst + o. */
-inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
+inline __m128i lastAndAsciiBytes(__m128i u)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lt80 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), zero);
-    const __m128i lt800 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), zero);
+    const __m128i lowByteTwice = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+    return _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(u, lowByteTwice), set16(0x3F7F)), set16(0x8000));
+}
+
+inline __m128i splitLeadBits(__m128i u)
+{
+    return _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi16(u, 4), set16(0x0FFC)), set16(0x0140));
+}
+
+/* Encodes 8 units u (native order, all 0x800 and above, no surrogates) to
+ * dst + o: 24 bytes by fixed shuffles, in two stores of 12. */
+inline void encodeBlock3(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    const __m128i last = lastAndAsciiBytes(u);
+    const __m128i leads = _mm_or_si128(splitLeadBits(u), set16(0x80E0)); // 1110aaaa, 10bbbbbb
+    const __m128i pack = _mm_setr_epi8(2, 3, 1, 6, 7, 5, 10, 11, 9, 14, 15, 13, -128, -128, -128, -128);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_shuffle_epi8(_mm_unpacklo_epi16(last, leads), pack));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 12), _mm_shuffle_epi8(_mm_unpackhi_epi16(last, leads), pack));
+    o += 24;
+}
+
+/* lt800: 0xFFFF in the lanes of u below 0x800. */
+inline void encodeBlock(__m128i u, __m128i lt800, Qor8u* dst, Qor32s& o)
+{
+    const __m128i lt80 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), _mm_setzero_si128());
     // low lane: the ASCII form (7 low bits) and the last byte 10xxxxxx,
     // both from the unit's low byte
-    const __m128i lowByteTwice = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
-    const __m128i lastAndAscii =
-        _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(u, lowByteTwice), set16(0x3F7F)), set16(0x8000));
+    const __m128i lastAndAscii = lastAndAsciiBytes(u);
     // high lane: 1110aaaa and 11bbbbbb from bits 12..15 and 6..11 (one
     // multiply-add puts them in place); 11bbbbbb is the lead of a two-byte
     // form (bit 11 is 0 there) and becomes the middle byte 10bbbbbb of a
     // three-byte form
-    const __m128i split = _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi16(u, 4), set16(0x0FFC)), set16(0x0140));
+    const __m128i split = splitLeadBits(u);
     const __m128i leads = _mm_xor_si128(_mm_or_si128(split, set16(0xC0E0)), _mm_andnot_si128(lt800, set16(0x4000)));
     const __m128i w0 = _mm_unpacklo_epi16(lastAndAscii, leads); // units 0..3
     const __m128i w1 = _mm_unpackhi_epi16(lastAndAscii, leads); // units 4..7
@@ -299,12 +319,29 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             i += 16;
             continue;
         }
-        const __m128i sur0 = _mm_cmpeq_epi16(_mm_and_si128(x0, set16(0xF800)), set16(0xD800));
-        if (_mm_movemask_epi8(sur0) != 0) {
-            if (encodePairs(x0, dst, o)) {
-                i += 8;
-                continue;
+        const __m128i top0 = _mm_and_si128(x0, set16(0xF800)), top1 = _mm_and_si128(x1, set16(0xF800));
+        const __m128i lt800a = _mm_cmpeq_epi16(top0, _mm_setzero_si128());
+        const __m128i lt800b = _mm_cmpeq_epi16(top1, _mm_setzero_si128());
+        // bits 0..7: surrogates among the first 8 units, 8..15: the second
+        const unsigned sur = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(top0, set16(0xD800)), _mm_cmpeq_epi16(top1, set16(0xD800)))));
+        if (sur == 0) {
+            if (_mm_movemask_epi8(_mm_packs_epi16(lt800a, lt800b)) == 0) {
+                encodeBlock3(x0, dst, o);
+                encodeBlock3(x1, dst, o);
+            } else {
+                encodeBlock(x0, lt800a, dst, o);
+                encodeBlock(x1, lt800b, dst, o);
             }
+            i += 16;
+            continue;
+        }
+        if ((sur & 0xFF) == 0) {
+            encodeBlock(x0, lt800a, dst, o);
+            i += 8;
+        } else if (encodePairs(x0, dst, o)) {
+            i += 8;
+        } else {
             // another mix with surrogates among the first 8: code points one
             // at a time up to the end of the half (a pair may take one unit
             // more)
@@ -314,15 +351,9 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             }
             continue;
         }
-        encodeBlock(x0, dst, o);
-        i += 8;
-        const __m128i sur1 = _mm_cmpeq_epi16(_mm_and_si128(x1, set16(0xF800)), set16(0xD800));
-        if (_mm_movemask_epi8(sur1) == 0) {
-            encodeBlock(x1, dst, o);
-            i += 8;
-        } else if (encodePairs(x1, dst, o)) {
-            i += 8;
-        }
+        // the second half, if it is four pairs (else the next block starts
+        // there)
+        if (encodePairs(x1, dst, o)) i += 8;
     }
     while (i < n && o < cap) {
         if (n - i >= 8 && cap - o >= 8) {

@@ -22,15 +22,17 @@
  * back as 0.
  *
  * Kernel: runs of ASCII go 16 bytes at a time into two 8-unit stores while
- * 16 source bytes and 16 units of room remain. A 16-byte block of valid
+ * 16 source bytes and 16 units of room remain (64 bytes a step once a run
+ * has begun). A 16-byte block of valid
  * one-, two- and three-byte sequences (the bulk of every script but emoji)
  * is decoded at once: byte classes give masks of leads and continuation
  * bytes, the block is accepted only if every continuation byte belongs to
  * the lead before it and no three-byte form is over-long, the value of a
  * sequence starting at each byte is computed in 16-bit lanes, and the lanes
  * at sequence starts are packed to the front with a byte shuffle (a table of
- * 256 shuffles built at compile time). A sequence cut by the block's end is
- * left for the next step. A block of four valid four-byte sequences (emoji
+ * 256 shuffles built at compile time); five three-byte sequences from the
+ * block's start take fixed shuffles instead. A sequence cut by the block's
+ * end is left for the next step. A block of four valid four-byte sequences (emoji
  * and other text beyond the first plane) is decoded at once too: the values
  * of the four 32-bit lanes from two multiply-adds, checked to lie from
  * 0x10000 to 0x10FFFF, and turned into four surrogate pairs. Any other block

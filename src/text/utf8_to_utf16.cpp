@@ -237,7 +237,7 @@ inline void storeUnits(Qor16u* dst, __m128i v)
  * three-byte sequences (the last one may be cut by the block's end); false,
  * with nothing done, otherwise. Needs 16 units of room. */
 template <bool BigEndian>
-inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
+inline bool decodeBlock(__m128i x, const Qor8u* p, Qor16u* dst, Qor32s& i, Qor32s& o)
 {
     const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(x)) ^ 0xFFFFu;
     const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, set8(0xC0)), set8(0x80))));
@@ -270,7 +270,11 @@ inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
         i += 15;
         return true;
     }
-    const Qor32s used = cut == 0 ? 16 : (cut & 0x4000u) ? 14 : 15;
+    // the bytes taken, from the last two bytes themselves (the block is
+    // valid, so a byte from 0xC0 up is a lead): the next block's load then
+    // waits only for these two byte loads, not for the masks
+    const Qor32u b14 = p[14], b15 = p[15];
+    const Qor32s used = (b14 & 0xF0) == 0xE0 ? 14 : b15 >= 0xC0 ? 15 : 16;
     const unsigned starts = ~cont & ~cut & 0xFFFFu;
     const __m128i zero = _mm_setzero_si128();
     const __m128i a0 = _mm_unpacklo_epi8(x, x1), a1 = _mm_unpackhi_epi8(x, x1);
@@ -355,7 +359,7 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 }
                 continue;
             }
-            if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, dst, i, o)) continue;
+            if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, src + i, dst, i, o)) continue;
             if (m == 0xFFFF && decodeBlock4<BigEndian>(x, dst, i, o)) continue;
             const Qor32s stop = i + 16;
             // the ASCII bytes before the first other one

@@ -1,9 +1,10 @@
 // bench/blocks.cpp - the block copy, move and zero services beside glibc:
 // ownCopy_8u against memcpy, ownMove_8u (overlapping by 1 byte, destination
 // below the source) against memmove, ownZero_8u against memset, on blocks of
-// 64 B, 4 KiB, 256 KiB and 16 MiB (the largest is past the large-block
-// thresholds; on a processor without leaf-2 cache descriptors the kernels
-// then keep to cached stores). Each line prints our throughput, the peer's
+// 64 B, 4 KiB, 64 KiB, 256 KiB, 1 MiB, 4 MiB and 16 MiB (the largest is past
+// the 4 MiB from which the kernels ask the processor for its cache size; on
+// a processor without leaf-2 cache descriptors they then keep to cached
+// stores). Each line prints our throughput, the peer's
 // and the ratio ours / peer in speed, from the median of 11 timed runs;
 // results are checked to agree before timing.
 //
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1) gFilter = argv[1];
     const std::string& text = qorbench::twain();
-    for (size_t n : {size_t{64}, size_t{4096}, size_t{256 * 1024}, size_t{16 * 1024 * 1024}}) {
+    for (size_t n : {size_t{64}, size_t{4096}, size_t{64 * 1024}, size_t{256 * 1024}, size_t{1024 * 1024},
+                     size_t{4 * 1024 * 1024}, size_t{16 * 1024 * 1024}}) {
         std::vector<Qor8u> src(n + 64), a(n + 64), b(n + 64);
         for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<Qor8u>(text[i % text.size()]);
         const Qor32s len = static_cast<Qor32s>(n);

@@ -372,10 +372,63 @@ void benchSplit()
 
 } // namespace
 
+// Insertion and removal, out of place and in place, at the middle of a
+// string of 4 KiB to 16 MiB: their bytes go through the block copy and move,
+// so the peer is memcpy / memmove of the same pieces.
+void benchInsertRemove()
+{
+    const std::string& text = qorbench::twain();
+    const std::string piece = text.substr(500, 100);
+    for (size_t n : {size_t(4096), size_t(1) << 16, size_t(1) << 20, size_t(16) << 20}) {
+        std::string base;
+        while (base.size() < n) base += text;
+        base.resize(n);
+        const Qor32s len = Qor32s(n), at = Qor32s(n / 2), k = Qor32s(piece.size());
+        std::vector<Qor8u> ours(n + piece.size()), peer(n + piece.size());
+        const std::string sz = n >= (1u << 20) ? std::to_string(n >> 20) + "MiB" : std::to_string(n >> 10) + "KiB";
+        auto runOurs = [&] {
+            qorsInsert_8u(bytesOf(base), len, bytesOf(piece), k, ours.data(), at);
+            benchmark::ClobberMemory();
+        };
+        auto runPeer = [&] {
+            std::memcpy(peer.data(), base.data(), size_t(at));
+            std::memcpy(peer.data() + at + k, base.data() + at, n - size_t(at));
+            std::memcpy(peer.data() + at, piece.data(), piece.size());
+            benchmark::ClobberMemory();
+        };
+        runOurs();
+        runPeer();
+        check(ours == peer, "insert");
+        line("insert 100 B into " + sz, "memcpy x3", double(n + piece.size()), runOurs, runPeer);
+        // in place: each round inserts then removes the piece again, so the
+        // string keeps its length; the tail moves up and back down
+        std::vector<Qor8u> a(base.begin(), base.end()), b(base.begin(), base.end());
+        a.resize(n + piece.size());
+        b.resize(n + piece.size());
+        auto runOursI = [&] {
+            Qor32s cur = len;
+            qorsInsert_8u_I(bytesOf(piece), k, a.data(), &cur, at);
+            qorsRemove_8u_I(a.data(), &cur, at, k);
+            benchmark::ClobberMemory();
+        };
+        auto runPeerI = [&] {
+            std::memmove(b.data() + at + k, b.data() + at, n - size_t(at));
+            std::memcpy(b.data() + at, piece.data(), piece.size());
+            std::memmove(b.data() + at, b.data() + at + k, n - size_t(at));
+            benchmark::ClobberMemory();
+        };
+        runOursI();
+        runPeerI();
+        check(std::equal(a.begin(), a.begin() + len, b.begin()), "insert and remove in place");
+        line("insert+remove in place " + sz, "memmove x2 + memcpy", 2.0 * double(n - size_t(at)), runOursI, runPeerI);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1) gFilter = argv[1];
     benchConcat();
+    benchInsertRemove();
     benchReplace();
     benchTrim();
     benchSplit();

@@ -25,6 +25,11 @@
 #include <strings.h>
 #include <vector>
 
+#ifdef QORCH_HAVE_SIMDUTF
+#include <immintrin.h>
+#include <simdutf.h>
+#endif
+
 #ifdef QORCH_HAVE_ICU
 #include <unicode/ucasemap.h>
 #include <unicode/ustring.h>
@@ -98,7 +103,7 @@ struct Totals {
     void print(const std::string& name, const char* peer) const
     {
         if (ours > 0)
-            std::printf("%-44s %-22s %9.0f B  ours %7.2f GB/s  peer %7.2f GB/s  ratio %6.2f\n", name.c_str(), peer,
+            std::printf("%-44s %-26s %9.0f B  ours %7.2f GB/s  peer %7.2f GB/s  ratio %6.2f\n", name.c_str(), peer,
                         bytes, bytes / ours / 1e9, bytes / this->peer / 1e9, this->peer / ours);
     }
 };
@@ -203,6 +208,96 @@ void benchUtf16To8()
     all.print("utf16->8 all files", "ICU u_strToUTF8");
 #endif
 }
+
+#ifdef QORCH_HAVE_SIMDUTF
+// simdutf's AVX2 kernel returns with the upper halves of the YMM registers
+// dirty; our legacy-SSE kernels would then run about 2x slower. Clear them
+// after every call of a simdutf kernel.
+__attribute__((target("avx"))) void clearUpperHalves() { _mm256_zeroupper(); }
+
+// Both directions over the corpus beside simdutf's 128-bit kernel
+// (westmere), its AVX2 kernel (haswell) and the best one for this processor,
+// per file, per script group and over all files. Throughput is counted in
+// UTF-8 bytes both ways.
+void benchSimdutf(bool from8)
+{
+    const char* dir = from8 ? "utf8->16" : "utf16->8";
+    struct Peer {
+        std::string label;
+        const simdutf::implementation* k;
+    };
+    std::vector<Peer> peers;
+    for (const char* name : {"westmere", "haswell"}) {
+        const simdutf::implementation* k = simdutf::get_available_implementations()[name];
+        if (k && k->supported_by_runtime_system()) peers.push_back({std::string("simdutf ") + name, k});
+        else std::printf("%s: simdutf kernel %s not supported here, skipped\n", dir, name);
+    }
+    const simdutf::implementation* best = simdutf::get_active_implementation();
+    peers.push_back({std::string("simdutf best (") + std::string(best->name()) + ")", best});
+    std::vector<std::map<std::string, Totals>> groups(peers.size());
+    std::vector<Totals> all(peers.size());
+    for (const auto& f : corpus()) {
+        const std::string name = std::string("simdutf ") + dir + " " + f.name;
+        if (!wanted(name)) continue;
+        const std::vector<Qor16u> u16 = toUtf16(f.bytes);
+        const double bytes = static_cast<double>(f.bytes.size());
+        std::vector<Qor16u> out16(f.bytes.size() + 16);
+        std::vector<Qor8u> out8(f.bytes.size() + 16);
+        std::function<void()> runOurs;
+        if (from8) {
+            runOurs = [&] {
+                Qor32s sl = static_cast<Qor32s>(f.bytes.size()), dl = static_cast<Qor32s>(out16.size());
+                qorsConvertUTF_8u16u(reinterpret_cast<const Qor8u*>(f.bytes.data()), &sl, out16.data(), &dl, 0);
+                benchmark::DoNotOptimize(out16.data());
+            };
+        } else {
+            runOurs = [&] {
+                Qor32s sl = static_cast<Qor32s>(u16.size()), dl = static_cast<Qor32s>(out8.size());
+                qorsConvertUTF_16u8u(u16.data(), &sl, out8.data(), &dl, 0);
+                benchmark::DoNotOptimize(out8.data());
+            };
+        }
+        runOurs();
+        const double ours = medianSeconds(runOurs);
+        std::printf("%-56s ours %7.2f GB/s", name.c_str(), bytes / ours / 1e9);
+        for (size_t p = 0; p < peers.size(); ++p) {
+            const simdutf::implementation* k = peers[p].k;
+            std::vector<Qor16u> p16(out16.size());
+            std::vector<char> p8(out8.size());
+            std::function<void()> runPeer;
+            if (from8) {
+                runPeer = [&] {
+                    benchmark::DoNotOptimize(k->convert_utf8_to_utf16le(f.bytes.data(), f.bytes.size(),
+                                                                        reinterpret_cast<char16_t*>(p16.data())));
+                    clearUpperHalves();
+                };
+            } else {
+                runPeer = [&] {
+                    benchmark::DoNotOptimize(
+                        k->convert_utf16le_to_utf8(reinterpret_cast<const char16_t*>(u16.data()), u16.size(), p8.data()));
+                    clearUpperHalves();
+                };
+            }
+            runPeer();
+            check(from8 ? std::memcmp(p16.data(), u16.data(), 2 * u16.size()) == 0 &&
+                              std::memcmp(out16.data(), u16.data(), 2 * u16.size()) == 0
+                        : std::memcmp(p8.data(), f.bytes.data(), f.bytes.size()) == 0 &&
+                              std::memcmp(out8.data(), f.bytes.data(), f.bytes.size()) == 0,
+                  name + " vs " + peers[p].label);
+            const double theirs = medianSeconds(runPeer);
+            std::printf("  | %s %6.2f ratio %5.2f", peers[p].label.c_str(), bytes / theirs / 1e9, theirs / ours);
+            groups[p][f.group].add(bytes, {ours, theirs});
+            all[p].add(bytes, {ours, theirs});
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    for (size_t p = 0; p < peers.size(); ++p) {
+        for (const auto& g : groups[p]) g.second.print(std::string(dir) + " group " + g.first, peers[p].label.c_str());
+        all[p].print(std::string(dir) + " all files", peers[p].label.c_str());
+    }
+}
+#endif
 
 void benchLowercase()
 {
@@ -338,6 +433,12 @@ int main(int argc, char** argv)
     if (argc > 1) gFilter = argv[1];
     benchUtf8To16();
     benchUtf16To8();
+#ifdef QORCH_HAVE_SIMDUTF
+    benchSimdutf(true);
+    benchSimdutf(false);
+#else
+    std::printf("simdutf: not built (no single-file release in QORCH_SIMDUTF_DIR), its comparison is skipped\n");
+#endif
     benchLowercase();
     benchCompare();
     benchHashes();

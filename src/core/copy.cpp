@@ -2,59 +2,63 @@
  * copy.cpp - the forward block copy: the services ownCopy_8u and ownCopy_16u,
  * the kernel ownCopyBlock (SSE2) and its scalar twin.
  *
- * The kernel aligns the destination to 16 bytes, then copies unrolled
- * 128-byte blocks with aligned stores (aligned loads too when the source has
- * become aligned as well). A block larger than half the processor's largest
- * cache goes out through non-temporal stores, followed by a store fence.
+ * Up to 128 bytes go as overlapping head and tail pieces (block_pieces.h).
+ * Longer blocks store one unaligned 16-byte head, go on from the
+ * destination's next 16-byte boundary with unrolled 128-byte blocks of
+ * aligned stores (aligned loads too when the source has become aligned as
+ * well), and end with the last 64 bytes as unaligned pieces that overlap
+ * what the blocks copied. A block above 4 MiB that is also larger than half
+ * the processor's largest cache goes out through non-temporal stores,
+ * followed by a store fence.
  * It reads exactly [src, src + n) and writes exactly [dst, dst + n).
  */
 #include "core/blocks.h"
 #include "core/block_pieces.h"
 #include "core/internal.h"
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 using namespace ownblock;
 
 namespace {
 
-// Under 16 bytes: 8 and 4 from the front, then the last 0 to 3 bytes from
-// the top down.
-inline void copySmall(const Qor8u* s, Qor8u* d, size_t n)
-{
-    if (n & 8) { copy8(s, d); s += 8; d += 8; }
-    if (n & 4) { copy4(s, d); s += 4; d += 4; }
-    for (size_t i = n & 3; i > 0; --i) d[i - 1] = s[i - 1];
-}
-
-// Under 128 bytes with d aligned: 64, 32 and 16 by the bits of n (unaligned
-// loads, aligned stores), then the rest under 16.
-inline void copyUnder128(const Qor8u* s, Qor8u* d, size_t n)
-{
-    if (n & 64) {
-        const __m128i a = loadu(s), b = loadu(s + 16), c = loadu(s + 32), e = loadu(s + 48);
-        storea(d, a); storea(d + 16, b); storea(d + 32, c); storea(d + 48, e);
-        s += 64; d += 64;
-    }
-    if (n & 32) {
-        const __m128i a = loadu(s), b = loadu(s + 16);
-        storea(d, a); storea(d + 16, b);
-        s += 32; d += 32;
-    }
-    if (n & 16) {
-        storea(d, loadu(s));
-        s += 16; d += 16;
-    }
-    copySmall(s, d, n & 15);
-}
-
+// At least 64 bytes are left past s (r > 0 of them still to copy after this
+// loop); d is aligned. 128-byte blocks while more than 128 remain, then one
+// of 64 while more than 64 remain, leaving 1 to 64 bytes for the tail.
 template <bool AlignedSource>
-inline void copy128Blocks(const Qor8u*& s, Qor8u*& d, size_t& r)
+inline void copyBlocks(const Qor8u*& s, Qor8u*& d, size_t& r)
 {
-    while (r >= 128) {
+#ifdef __AVX2__
+    // d is 32-byte aligned here: 32-byte pieces
+    while (r > 128) {
+        __m256i v[4];
+        for (int i = 0; i < 4; ++i) v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
+        for (int i = 0; i < 4; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(d + 32 * i), v[i]);
+        s += 128; d += 128; r -= 128;
+    }
+#endif
+    while (r > 128) {
         __m128i v[8];
         for (int i = 0; i < 8; ++i) v[i] = AlignedSource ? loada(s + 16 * i) : loadu(s + 16 * i);
         for (int i = 0; i < 8; ++i) storea(d + 16 * i, v[i]);
         s += 128; d += 128; r -= 128;
     }
+    if (r > 64) {
+        __m128i v[4];
+        for (int i = 0; i < 4; ++i) v[i] = AlignedSource ? loada(s + 16 * i) : loadu(s + 16 * i);
+        for (int i = 0; i < 4; ++i) storea(d + 16 * i, v[i]);
+        s += 64; d += 64; r -= 64;
+    }
+}
+
+// The last 64 bytes of a block of more than 64: four unaligned pieces that
+// may overlap bytes already copied (with the same values).
+inline void copyLast64(const Qor8u* sEnd, Qor8u* dEnd)
+{
+    const __m128i a = loadu(sEnd - 64), b = loadu(sEnd - 48), c = loadu(sEnd - 32), e = loadu(sEnd - 16);
+    storeu(dEnd - 64, a); storeu(dEnd - 48, b); storeu(dEnd - 32, c); storeu(dEnd - 16, e);
 }
 
 } // namespace
@@ -63,17 +67,24 @@ void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
 {
     const Qor8u* s = static_cast<const Qor8u*>(src);
     Qor8u* d = static_cast<Qor8u*>(dst);
-    if (n < 16) {
-        copySmall(s, d, n);
+    if (n <= 128) {
+        copyUpTo128(s, d, n);
         return dst;
     }
-    // Align the destination: 1, 2, 4, 8 bytes as its address bits ask, each
-    // test on the address reached so far (at most 15 bytes of n >= 16).
-    size_t r = n;
-    if (addr(d) & 1) { copy1(s, d); s += 1; d += 1; r -= 1; }
-    if (addr(d) & 2) { copy2(s, d); s += 2; d += 2; r -= 2; }
-    if (addr(d) & 4) { copy4(s, d); s += 4; d += 4; r -= 4; }
-    if (addr(d) & 8) { copy8(s, d); s += 8; d += 8; r -= 8; }
+    const Qor8u* const sEnd = s + n;
+    Qor8u* const dEnd = d + n;
+    // One unaligned piece at the head, then on from the destination's next
+    // 16-byte boundary (1 to 16 bytes on; with AVX2, 32 bytes and the next
+    // 32-byte boundary).
+#ifdef __AVX2__
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+    const size_t skip = 32 - (addr(d) & 31);
+#else
+    storeu(d, loadu(s));
+    const size_t skip = 16 - (addr(d) & 15);
+#endif
+    s += skip; d += skip;
+    size_t r = n - skip;
 
     if (r > rule.largeBlock) {
         const size_t cache = rule.cacheSize == ownBlockQueryCache ? ownCacheSize() : rule.cacheSize;
@@ -83,15 +94,13 @@ void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
                 s += 16; d += 16; r -= 16;
             }
             _mm_sfence();
-            copySmall(s, d, r);
+            if (r != 0) storeu(dEnd - 16, loadu(sEnd - 16));
             return dst;
         }
     }
-    if (r >= 128) {
-        if ((addr(s) & 15) == 0) copy128Blocks<true>(s, d, r);
-        else copy128Blocks<false>(s, d, r);
-    }
-    copyUnder128(s, d, r);
+    if ((addr(s) & 15) == 0) copyBlocks<true>(s, d, r);
+    else copyBlocks<false>(s, d, r);
+    copyLast64(sEnd, dEnd);
     return dst;
 }
 

@@ -4,10 +4,12 @@
  *
  * Only the leaf-2 descriptor bytes of the one vendor that defines them are
  * understood; any other processor has no size, and the kernels then keep to
- * cached stores. Nothing is stored between calls.
+ * cached stores. The answer of the first query is kept in one word, written
+ * with the same value by whichever thread gets there.
  */
 #include "core/blocks.h"
 
+#include <atomic>
 #include <cpuid.h>
 #include <cstring>
 
@@ -65,7 +67,7 @@ size_t ownCacheSizeFromLeaf2(const Qor32u regs[4])
     return 0;
 }
 
-size_t ownCacheSize()
+size_t ownCacheSizeQuery()
 {
     unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
     // __get_cpuid fails where the identification instruction is missing.
@@ -79,4 +81,19 @@ size_t ownCacheSize()
     __cpuid(2, eax, ebx, ecx, edx);
     const Qor32u regs[4] = {eax, ebx, ecx, edx};
     return ownCacheSizeFromLeaf2(regs);
+}
+
+namespace {
+constexpr size_t kNotAsked = ~static_cast<size_t>(0);
+std::atomic<size_t> gCacheSize{kNotAsked};
+} // namespace
+
+size_t ownCacheSize()
+{
+    size_t size = gCacheSize.load(std::memory_order_relaxed);
+    if (size == kNotAsked) {
+        size = ownCacheSizeQuery();
+        gCacheSize.store(size, std::memory_order_relaxed);
+    }
+    return size;
 }

@@ -2,12 +2,15 @@
  * move.cpp - the overlap-safe block copy: the services ownMove_8u and
  * ownMove_16u, the kernel ownMoveBlock (SSE2) and its scalar twin.
  *
- * A destination below the source is filled forward, one above it backward
- * from the ends; every piece or block is loaded whole before any of it is
- * stored, so a store never clobbers source bytes still to be read. Long
- * moves align the destination (forward: its start, backward: its end) and
- * then copy 32-byte blocks, or 64-byte blocks when both addresses are
- * 16-byte aligned. It reads exactly [src, src + n) and writes exactly
+ * Up to 128 bytes are loaded whole, as overlapping head and tail pieces,
+ * before any is stored (block_pieces.h). Longer moves load the pieces of
+ * both ends first, then fill with 64-byte blocks of aligned stores, forward
+ * from the destination's start when it lies below the source and backward
+ * from its end when above, and store the end pieces last. Each block is
+ * loaded whole before it is stored, and the direction makes every store
+ * land on bytes whose source is already read, so no store clobbers source
+ * bytes still to be read. Forward moves from 16 KiB on go through the
+ * processor's string move, whose forward order is right for any overlap. It reads exactly [src, src + n) and writes exactly
  * [dst, dst + n).
  */
 #include "core/blocks.h"
@@ -18,160 +21,65 @@ using namespace ownblock;
 
 namespace {
 
-// 32 bytes at s, loaded in the width that the source alignment allows.
-enum class SourceLoad { Aligned16, Joined4, Joined8 };
-
-inline SourceLoad loadKind(const Qor8u* s)
+// Forward, d below s, n > 128: the head piece and the last 64 bytes are
+// loaded before anything is stored; 64-byte blocks then go up from the
+// destination's next 16-byte boundary (loads of a block before its stores,
+// and every store lands below the source bytes still to be loaded), and the
+// head and tail pieces are stored last.
+inline void moveForward(const Qor8u* s, Qor8u* d, size_t n)
 {
-    if ((addr(s) & 15) == 0) return SourceLoad::Aligned16;
-    if ((addr(s) & 7) == 4) return SourceLoad::Joined4;
-    return SourceLoad::Joined8;
-}
-
-inline __m128i load4(const Qor8u* s)
-{
-    Qor32u v;
-    std::memcpy(&v, s, 4);
-    return _mm_cvtsi32_si128(static_cast<int>(v));
-}
-inline __m128i load8(const Qor8u* s) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)); }
-
-inline __m128i joined4(const Qor8u* s)
-{
-    const __m128i lo = _mm_unpacklo_epi32(load4(s), load4(s + 4));
-    const __m128i hi = _mm_unpacklo_epi32(load4(s + 8), load4(s + 12));
-    return _mm_unpacklo_epi64(lo, hi);
-}
-inline __m128i joined8(const Qor8u* s) { return _mm_unpacklo_epi64(load8(s), load8(s + 8)); }
-
-template <SourceLoad K>
-inline void load32(const Qor8u* s, __m128i& a, __m128i& b)
-{
-    if constexpr (K == SourceLoad::Aligned16) { a = loada(s); b = loada(s + 16); }
-    else if constexpr (K == SourceLoad::Joined4) { a = joined4(s); b = joined4(s + 16); }
-    else { a = joined8(s); b = joined8(s + 16); }
-}
-
-inline void copy16Joined8(const Qor8u* s, Qor8u* d)
-{
-    const __m128i v = joined8(s);
-    storeu(d, v);
-}
-
-inline void copy32(const Qor8u* s, Qor8u* d)
-{
-    const __m128i a = loadu(s), b = loadu(s + 16);
-    storeu(d, a); storeu(d + 16, b);
-}
-
-// Forward: 32, 16, 8, 4, 2, 1 bytes as bits 5 to 0 of n ask.
-inline void forwardBits(const Qor8u* s, Qor8u* d, size_t n)
-{
-    if (n & 32) { copy32(s, d); s += 32; d += 32; }
-    if (n & 16) { copy16u(s, d); s += 16; d += 16; }
-    if (n & 8) { copy8(s, d); s += 8; d += 8; }
-    if (n & 4) { copy4(s, d); s += 4; d += 4; }
-    if (n & 2) { copy2(s, d); s += 2; d += 2; }
-    if (n & 1) copy1(s, d);
-}
-
-// Backward from the ends se and de: 1, 2, 4, 8, 16, 32 bytes as bits 0 to 5
-// of n ask, each taken from the current end of what is left.
-inline void backwardBits(const Qor8u* se, Qor8u* de, size_t n)
-{
-    if (n & 1) { se -= 1; de -= 1; copy1(se, de); }
-    if (n & 2) { se -= 2; de -= 2; copy2(se, de); }
-    if (n & 4) { se -= 4; de -= 4; copy4(se, de); }
-    if (n & 8) { se -= 8; de -= 8; copy8(se, de); }
-    if (n & 16) { se -= 16; de -= 16; copy16u(se, de); }
-    if (n & 32) { se -= 32; de -= 32; copy32(se, de); }
-}
-
-template <SourceLoad K>
-inline void forward32Blocks(const Qor8u*& s, Qor8u*& d, size_t& r)
-{
-    while (r >= 32) {
-        __m128i a, b;
-        load32<K>(s, a, b);
-        storea(d, a); storea(d + 16, b);
-        s += 32; d += 32; r -= 32;
-    }
-}
-
-template <SourceLoad K>
-inline void backward32Blocks(const Qor8u*& se, Qor8u*& de, size_t& r)
-{
-    while (r >= 32) {
-        se -= 32; de -= 32; r -= 32;
-        __m128i a, b;
-        load32<K>(se, a, b);
-        storea(de, a); storea(de + 16, b);
-    }
-}
-
-void moveForward(const Qor8u* s, Qor8u* d, size_t n)
-{
-    size_t r = n;
-    if (((addr(s) | addr(d)) & 15) == 0) {
-        while (r >= 64) {
-            const __m128i a = loada(s), b = loada(s + 16), c = loada(s + 32), e = loada(s + 48);
-            storea(d, a); storea(d + 16, b); storea(d + 32, c); storea(d + 48, e);
-            s += 64; d += 64; r -= 64;
+    const __m128i head = loadu(s);
+    const __m128i t0 = loadu(s + n - 64), t1 = loadu(s + n - 48), t2 = loadu(s + n - 32), t3 = loadu(s + n - 16);
+    Qor8u* const dEnd = d + n;
+    const size_t skip = 16 - (addr(d) & 15);
+    const Qor8u* p = s + skip;
+    Qor8u* q = d + skip;
+    size_t r = n - skip;
+    if ((addr(p) & 15) == 0) {
+        for (; r > 64; p += 64, q += 64, r -= 64) {
+            const __m128i a = loada(p), b = loada(p + 16), c = loada(p + 32), e = loada(p + 48);
+            storea(q, a); storea(q + 16, b); storea(q + 32, c); storea(q + 48, e);
         }
-        forwardBits(s, d, r);
-        return;
+    } else {
+        for (; r > 64; p += 64, q += 64, r -= 64) {
+            const __m128i a = loadu(p), b = loadu(p + 16), c = loadu(p + 32), e = loadu(p + 48);
+            storea(q, a); storea(q + 16, b); storea(q + 32, c); storea(q + 48, e);
+        }
     }
-    // Align the destination start (at most 15 of the n >= 64 bytes).
-    if (addr(d) & 1) { copy1(s, d); s += 1; d += 1; r -= 1; }
-    if (addr(d) & 2) { copy2(s, d); s += 2; d += 2; r -= 2; }
-    if (addr(d) & 4) { copy4(s, d); s += 4; d += 4; r -= 4; }
-    if (addr(d) & 8) { copy8(s, d); s += 8; d += 8; r -= 8; }
-    switch (loadKind(s)) {
-    case SourceLoad::Aligned16: forward32Blocks<SourceLoad::Aligned16>(s, d, r); break;
-    case SourceLoad::Joined4: forward32Blocks<SourceLoad::Joined4>(s, d, r); break;
-    case SourceLoad::Joined8: forward32Blocks<SourceLoad::Joined8>(s, d, r); break;
-    }
-    // Under 32 left: 16, 8, 4, 2, 1 as long as that many remain.
-    if (r >= 16) { copy16Joined8(s, d); s += 16; d += 16; r -= 16; }
-    if (r >= 8) { copy8(s, d); s += 8; d += 8; r -= 8; }
-    if (r >= 4) { copy4(s, d); s += 4; d += 4; r -= 4; }
-    if (r >= 2) { copy2(s, d); s += 2; d += 2; r -= 2; }
-    if (r >= 1) copy1(s, d);
+    storeu(d, head);
+    storeu(dEnd - 64, t0); storeu(dEnd - 48, t1); storeu(dEnd - 32, t2); storeu(dEnd - 16, t3);
 }
 
-void moveBackward(const Qor8u* s, Qor8u* d, size_t n)
+// Backward, d above s, n > 128: the mirror image. The first 64 bytes and
+// the tail piece are loaded first; 64-byte blocks go down from the
+// destination end's 16-byte boundary below it; head and tail are stored last.
+inline void moveBackward(const Qor8u* s, Qor8u* d, size_t n)
 {
-    const Qor8u* se = s + n;
-    Qor8u* de = d + n;
-    size_t r = n;
-    if (((addr(s) | addr(d)) & 15) == 0) {
-        // Peel n mod 64 bytes from the ends; what is left is whole aligned
-        // 64-byte blocks.
-        backwardBits(se, de, r & 63);
-        se -= r & 63; de -= r & 63; r &= ~static_cast<size_t>(63);
-        while (r >= 64) {
-            se -= 64; de -= 64; r -= 64;
-            const __m128i a = loada(se), b = loada(se + 16), c = loada(se + 32), e = loada(se + 48);
-            storea(de, a); storea(de + 16, b); storea(de + 32, c); storea(de + 48, e);
+    const __m128i h0 = loadu(s), h1 = loadu(s + 16), h2 = loadu(s + 32), h3 = loadu(s + 48);
+    const __m128i tail = loadu(s + n - 16);
+    Qor8u* const dEnd = d + n;
+    const size_t skip = (addr(dEnd) & 15) == 0 ? 16 : addr(dEnd) & 15;
+    const Qor8u* p = s + n - skip;  // end of what the blocks copy
+    Qor8u* q = dEnd - skip;
+    size_t r = n - skip;
+    if ((addr(p) & 15) == 0) {
+        for (; r > 64; p -= 64, q -= 64, r -= 64) {
+            const __m128i a = loada(p - 16), b = loada(p - 32), c = loada(p - 48), e = loada(p - 64);
+            storea(q - 16, a); storea(q - 32, b); storea(q - 48, c); storea(q - 64, e);
         }
-        return;
+    } else {
+        for (; r > 64; p -= 64, q -= 64, r -= 64) {
+            const __m128i a = loadu(p - 16), b = loadu(p - 32), c = loadu(p - 48), e = loadu(p - 64);
+            storea(q - 16, a); storea(q - 32, b); storea(q - 48, c); storea(q - 64, e);
+        }
     }
-    // Align the destination end (at most 15 of the n >= 64 bytes).
-    if (addr(de) & 1) { se -= 1; de -= 1; r -= 1; copy1(se, de); }
-    if (addr(de) & 2) { se -= 2; de -= 2; r -= 2; copy2(se, de); }
-    if (addr(de) & 4) { se -= 4; de -= 4; r -= 4; copy4(se, de); }
-    if (addr(de) & 8) { se -= 8; de -= 8; r -= 8; copy8(se, de); }
-    switch (loadKind(se)) {
-    case SourceLoad::Aligned16: backward32Blocks<SourceLoad::Aligned16>(se, de, r); break;
-    case SourceLoad::Joined4: backward32Blocks<SourceLoad::Joined4>(se, de, r); break;
-    case SourceLoad::Joined8: backward32Blocks<SourceLoad::Joined8>(se, de, r); break;
-    }
-    if (r >= 16) { se -= 16; de -= 16; r -= 16; copy16Joined8(se, de); }
-    if (r >= 8) { se -= 8; de -= 8; r -= 8; copy8(se, de); }
-    if (r >= 4) { se -= 4; de -= 4; r -= 4; copy4(se, de); }
-    if (r >= 2) { se -= 2; de -= 2; r -= 2; copy2(se, de); }
-    if (r >= 1) { se -= 1; de -= 1; copy1(se, de); }
+    storeu(dEnd - 16, tail);
+    storeu(d, h0); storeu(d + 16, h1); storeu(d + 32, h2); storeu(d + 48, h3);
 }
+
+// From this size on, a forward move uses the processor's string move
+// (rep movsb), which moves whole cache lines at a time.
+constexpr size_t kStringMoveFrom = 16384;
 
 } // namespace
 
@@ -179,16 +87,21 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
 {
     const Qor8u* s = static_cast<const Qor8u*>(src);
     Qor8u* d = static_cast<Qor8u*>(dst);
-    // Addresses compare as unsigned numbers.
-    if (addr(s) == addr(d)) return;
-    const bool down = addr(d) < addr(s);
-    if (n < 64) {
-        if (down) forwardBits(s, d, n);
-        else backwardBits(s + n, d + n, n);
-        return;
+    if (s == d) return;
+    if (n <= 128) {
+        copyUpTo128(s, d, n);
+    } else if (addr(d) < addr(s)) {
+        if (n >= kStringMoveFrom) {
+            // The string move copies forward, byte after byte as far as the
+            // result goes, which is right for a destination below the source
+            // however they overlap.
+            asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        } else {
+            moveForward(s, d, n);
+        }
+    } else {
+        moveBackward(s, d, n);
     }
-    if (down) moveForward(s, d, n);
-    else moveBackward(s, d, n);
 }
 
 void ownMoveBlock(const void* src, void* dst, size_t n)

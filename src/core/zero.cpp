@@ -2,10 +2,14 @@
  * zero.cpp - the zero fill: the service ownZero_8u, the kernel ownZeroBlock
  * (SSE2) and its scalar twin.
  *
- * Short fills use two overlapping stores (head and tail); longer ones align
- * the destination to 16 bytes and store unrolled 64-byte blocks. A fill at
- * least as large as the processor's largest cache goes out through
- * non-temporal stores, followed by a store fence. It writes exactly
+ * Fills up to 64 bytes use two or four overlapping stores (head and tail);
+ * longer ones store an unaligned 16-byte head, go on from the next 16-byte
+ * boundary with unrolled 64-byte blocks of aligned stores and end with the
+ * last 64 bytes as unaligned stores that overlap the blocks; from 16 KiB on,
+ * the aligned middle goes through the processor's string store (rep stosb),
+ * which fills whole cache lines faster than 16-byte stores. A fill
+ * above 4 MiB that is also at least as large as the processor's largest
+ * cache goes out through non-temporal stores, followed by a store fence. It writes exactly
  * [dst, dst + n).
  */
 #include "core/blocks.h"
@@ -16,7 +20,6 @@ using namespace ownblock;
 
 namespace {
 
-inline void zero2(Qor8u* d) { const Qor16u z = 0; std::memcpy(d, &z, 2); }
 inline void zero4(Qor8u* d) { const Qor32u z = 0; std::memcpy(d, &z, 4); }
 inline void zero8(Qor8u* d) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_setzero_si128()); }
 
@@ -35,34 +38,35 @@ inline void zeroSmall(Qor8u* d, size_t n)
     }
 }
 
-// d aligned, r < 64: up to three aligned 16-byte stores, then the rest.
-inline void zeroUnder64(Qor8u* d, size_t r)
-{
-    const __m128i z = _mm_setzero_si128();
-    while (r >= 16) { storea(d, z); d += 16; r -= 16; }
-    zeroSmall(d, r);
-}
+// From this size on (in the cached range) the fill uses the string store.
+constexpr size_t kStringStoreFrom = 16384;
 
 } // namespace
 
 void* ownZeroBlock_sse2(void* dst, size_t n, OwnBlockRule rule)
 {
     Qor8u* d = static_cast<Qor8u*>(dst);
+    const __m128i z = _mm_setzero_si128();
     if (n < 16) {
         zeroSmall(d, n);
         return dst;
     }
-    // Align: 16 - (d mod 16) bytes as 1, 2, 4 and 8-byte stores by the bits
-    // of that count (fewer than 16 of the n >= 16 bytes).
-    size_t r = n;
-    if (const size_t head = (16 - (addr(d) & 15)) & 15; head != 0) {
-        if (head & 1) { d[0] = 0; d += 1; }
-        if (head & 2) { zero2(d); d += 2; }
-        if (head & 4) { zero4(d); d += 4; }
-        if (head & 8) { zero8(d); d += 8; }
-        r -= head;
+    Qor8u* const dEnd = d + n;
+    if (n <= 64) {
+        // two or four unaligned stores from both ends, overlapping in the middle
+        storeu(d, z);
+        storeu(dEnd - 16, z);
+        if (n > 32) {
+            storeu(d + 16, z);
+            storeu(dEnd - 32, z);
+        }
+        return dst;
     }
-    const __m128i z = _mm_setzero_si128();
+    // One unaligned store at the head, then on from the next 16-byte boundary.
+    storeu(d, z);
+    const size_t skip = 16 - (addr(d) & 15);
+    d += skip;
+    size_t r = n - skip;
     if (r > rule.largeBlock) {
         const size_t cache = rule.cacheSize == ownBlockQueryCache ? ownCacheSize() : rule.cacheSize;
         if (cache != 0 && r >= cache) {
@@ -71,15 +75,24 @@ void* ownZeroBlock_sse2(void* dst, size_t n, OwnBlockRule rule)
                 d += 16; r -= 16;
             }
             _mm_sfence();
-            zeroSmall(d, r);
+            if (r != 0) storeu(dEnd - 16, z);
             return dst;
         }
     }
-    while (r >= 64) {
+    if (r >= kStringStoreFrom) {
+        // The processor's string store fills whole cache lines at a time,
+        // faster than 16-byte stores once the block is past the first level
+        // of cache; it ends short of the last 64 bytes, stored below.
+        size_t count = r - 64;
+        asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(0) : "memory");
+        r = 64;
+    }
+    while (r > 64) {
         storea(d, z); storea(d + 16, z); storea(d + 32, z); storea(d + 48, z);
         d += 64; r -= 64;
     }
-    zeroUnder64(d, r);
+    // the last 1 to 64 bytes as four unaligned stores ending at the end
+    storeu(dEnd - 64, z); storeu(dEnd - 48, z); storeu(dEnd - 32, z); storeu(dEnd - 16, z);
     return dst;
 }
 

@@ -7,8 +7,11 @@
  * below every letter of either case. The result is the difference of the
  * first pair of folded units that differ.
  *
- * Kernel: 16-byte blocks are compared unfolded first and folded only when
- * the raw compare shows a difference. Strings of fewer than 16 bytes are
+ * Kernel: both strings are folded and compared in one pass: per 16-byte
+ * block the exclusive or of the two sides, with bit 5 forgiven where the
+ * first side is a letter of either case, is 0 in the lanes that agree
+ * (64-byte blocks in the main loop, tested together; with AVX2, as two
+ * 32-byte halves). Strings of fewer than 16 bytes are
  * done unit by unit; longer ones start with one unaligned block, go on from
  * the second string's next 16-byte boundary (a 16-bit second string at an
  * odd address is read unaligned throughout) and end with one block that
@@ -19,56 +22,103 @@
 #include "search/compare.h"
 #include "search/compare_kernels.h"
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 using namespace qorcmp;
 
 namespace {
 
-/* Fold 'A'..'Z' by +32 in each byte lane. */
-inline __m128i fold8(__m128i x)
+/* Both sides folded in one pass: the folded units of x and y are equal
+ * exactly when x ^ y is 0, or is 0x20 and x | 0x20 is a letter 'a'..'z'
+ * (then one unit is the other's other case). So the block's difference is
+ * x ^ y with bit 5 forgiven in the lanes where x | 0x20 is a letter; a
+ * lane is equal when nothing is left. */
+inline __m128i residue8(__m128i x, __m128i y)
 {
-    const __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(128 - 65)));
-    const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
-    return _mm_add_epi8(x, _mm_and_si128(upper, _mm_set1_epi8(32)));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i shifted = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 97)));
+    const __m128i letter = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), _mm_xor_si128(x, y));
 }
 
-/* The same in each 16-bit lane. */
-inline __m128i fold16(__m128i x)
+/* The same in each 16-bit lane (the high byte must be 0 for a letter). */
+inline __m128i residue16(__m128i x, __m128i y)
 {
-    const __m128i shifted = _mm_add_epi16(x, _mm_set1_epi16(static_cast<short>(0x8000 - 65)));
-    const __m128i upper = _mm_cmplt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 26)));
-    return _mm_add_epi16(x, _mm_and_si128(upper, _mm_set1_epi16(32)));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi16(0x20));
+    const __m128i shifted = _mm_add_epi16(lower, _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
+    const __m128i letter = _mm_cmplt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 26)));
+    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi16(0x20)), _mm_xor_si128(x, y));
+}
+
+#ifdef __AVX2__
+/* The same over 32 bytes, for builds with AVX2. */
+template <int Unit>
+inline __m256i residue32(__m256i x, __m256i y)
+{
+    if (Unit == 1) {
+        const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi8(0x20));
+        const __m256i shifted = _mm256_add_epi8(lower, _mm256_set1_epi8(static_cast<char>(128 - 97)));
+        const __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), shifted);
+        return _mm256_andnot_si256(_mm256_and_si256(letter, _mm256_set1_epi8(0x20)), _mm256_xor_si256(x, y));
+    }
+    const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi16(0x20));
+    const __m256i shifted = _mm256_add_epi16(lower, _mm256_set1_epi16(static_cast<short>(0x8000 - 97)));
+    const __m256i letter = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(-32768 + 26)), shifted);
+    return _mm256_andnot_si256(_mm256_and_si256(letter, _mm256_set1_epi16(0x20)), _mm256_xor_si256(x, y));
+}
+
+inline __m256i loadU32(const Qor8u* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+#endif
+
+template <int Unit>
+inline __m128i residue(__m128i x, __m128i y)
+{
+    return Unit == 1 ? residue8(x, y) : residue16(x, y);
+}
+
+/* Byte mask of the lanes whose residue is not 0. */
+template <int Unit>
+inline unsigned differing(__m128i r)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i eq = Unit == 1 ? _mm_cmpeq_epi8(r, zero) : _mm_cmpeq_epi16(r, zero);
+    return static_cast<unsigned>(_mm_movemask_epi8(eq)) ^ 0xFFFFu;
 }
 
 /* Byte mask of folded differences of one block pair (0 when equal). */
 template <int Unit>
 inline unsigned blockDiff(__m128i x, __m128i y)
 {
-    if (Unit == 1) {
-        if (diffBytes8(x, y) == 0) return 0;
-        return diffBytes8(fold8(x), fold8(y));
-    }
-    if (diffBytes16(x, y) == 0) return 0;
-    return diffBytes16(fold16(x), fold16(y));
+    return differing<Unit>(residue<Unit>(x, y));
 }
 
 template <int Unit, bool AlignedB>
 size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
-    for (; i + 32 <= nbytes; i += 32) {
-        const __m128i x0 = loadU(a + i), y0 = load<AlignedB>(b + i);
-        const __m128i x1 = loadU(a + i + 16), y1 = load<AlignedB>(b + i + 16);
-        const __m128i e = Unit == 1 ? _mm_and_si128(_mm_cmpeq_epi8(x0, y0), _mm_cmpeq_epi8(x1, y1))
-                                    : _mm_and_si128(_mm_cmpeq_epi16(x0, y0), _mm_cmpeq_epi16(x1, y1));
-        if (_mm_movemask_epi8(e) == 0xFFFF) continue;
-        // some raw difference: compare both blocks folded at once
-        const __m128i f = Unit == 1 ? _mm_and_si128(_mm_cmpeq_epi8(fold8(x0), fold8(y0)), _mm_cmpeq_epi8(fold8(x1), fold8(y1)))
-                                    : _mm_and_si128(_mm_cmpeq_epi16(fold16(x0), fold16(y0)),
-                                                    _mm_cmpeq_epi16(fold16(x1), fold16(y1)));
-        if (_mm_movemask_epi8(f) == 0xFFFF) continue;
-        unsigned m = blockDiff<Unit>(x0, y0);
+#ifdef __AVX2__
+    for (; i + 64 <= nbytes; i += 64) {
+        const __m256i r0 = residue32<Unit>(loadU32(a + i), loadU32(b + i));
+        const __m256i r1 = residue32<Unit>(loadU32(a + i + 32), loadU32(b + i + 32));
+        if (_mm256_testz_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r0, r1))) continue;
+        break;  // the 16-byte steps below find the first difference
+    }
+#endif
+    for (; i + 64 <= nbytes; i += 64) {
+        const __m128i r0 = residue<Unit>(loadU(a + i), load<AlignedB>(b + i));
+        const __m128i r1 = residue<Unit>(loadU(a + i + 16), load<AlignedB>(b + i + 16));
+        const __m128i r2 = residue<Unit>(loadU(a + i + 32), load<AlignedB>(b + i + 32));
+        const __m128i r3 = residue<Unit>(loadU(a + i + 48), load<AlignedB>(b + i + 48));
+        const __m128i any = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) continue;
+        unsigned m = differing<Unit>(r0);
         if (m != 0) return i + lowBit(m);
-        m = blockDiff<Unit>(x1, y1);
+        m = differing<Unit>(r1);
         if (m != 0) return i + 16 + lowBit(m);
+        m = differing<Unit>(r2);
+        if (m != 0) return i + 32 + lowBit(m);
+        return i + 48 + lowBit(differing<Unit>(r3));
     }
     for (; i + 16 <= nbytes; i += 16) {
         const unsigned m = blockDiff<Unit>(loadU(a + i), load<AlignedB>(b + i));

@@ -12,21 +12,26 @@
  * negative *srcLen or *dstLen counts as 0: nothing is read or written and
  * both come back as 0.
  *
- * Kernel: runs of ASCII units go 16 at a time (two loads, one 16-byte
- * store) or 8 at a time (one 8-byte store) while that many units and bytes
- * of room remain. A block of 8 units with
- * no surrogate among them is encoded at once: the one to three bytes of
- * every unit are computed in place in 16-bit lanes, spread to four bytes a
- * unit, and each half of four units is packed with a byte shuffle chosen by
- * the units' lengths (a table of 256 shuffles built at compile time).
- * Blocks with surrogates go one code point at a time with the rules of the
- * scalar twin.
+ * Kernel: blocks of 16 units while 32 units and 112 bytes of room remain.
+ * A block of ASCII goes out with one 16-byte store. A block of units below
+ * 0x800 is encoded 8 at a time: every unit's one or two bytes in a 16-bit
+ * lane, packed by one byte shuffle chosen by which units are ASCII (a
+ * table of 256 shuffles built at compile time). Otherwise each half of 8
+ * units without a surrogate is encoded at once: all three-byte units with
+ * fixed shuffles, a mix with the one to three bytes of every unit computed
+ * in 16-bit lanes, spread to four bytes a unit and packed per four units by
+ * a shuffle chosen by the units' lengths (another table of 256). A half of
+ * four surrogate pairs (emoji and other text beyond the first plane) gives
+ * four four-byte forms at once. Any other half with a surrogate goes one
+ * code point at a time with the rules of the scalar twin, as does the tail
+ * (with 8-unit blocks of ASCII).
  *
- * The block encoder stores 16 bytes per half, of which only the packed
- * bytes count; it runs only while 24 source units and 80 bytes of room
- * remain, so what follows always overwrites the bytes it stored past the
- * count (the next 16 units fit and give at least 16 bytes). No load reaches
- * past the source and no store past the capacity.
+ * The block encoders store 16 bytes at a time, of which only the packed
+ * bytes count; a block writes at most 48 bytes and its last store reaches
+ * at most 16 bytes past its count. The 16 or more units left after a block
+ * then fit in the room left and give at least 16 bytes, so what follows
+ * always overwrites the bytes stored past the count. No load reaches past
+ * the source and no store past the capacity.
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
@@ -117,9 +122,12 @@ void convertScalar(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
     *written = o;
 }
 
-/* Packing shuffles for four units spread to four bytes each: the key has
- * bit k set when unit k needs two bytes or more, bit 4 + k when it needs
- * three. */
+/* Packing shuffles for four units spread to four bytes each: byte 0 the
+ * ASCII form, byte 1 the last byte of a longer form, byte 2 the lead of a
+ * three-byte form, byte 3 the lead of a two-byte form or the middle byte of
+ * a three-byte one. The key has bit k set when unit k needs two bytes or
+ * more, bit 4 + k when it needs three: a unit keeps byte 0, or bytes 3 and
+ * 1, or bytes 2, 3 and 1. */
 struct PackTable {
     alignas(16) Qor8u shuffle[256][16];
     Qor8u count[256];
@@ -132,7 +140,13 @@ constexpr PackTable makePackTable()
         int k = 0;
         for (int unit = 0; unit < 4; ++unit) {
             const int len = 1 + ((key >> unit) & 1) + ((key >> (4 + unit)) & 1);
-            for (int b = 0; b < len; ++b) t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + b);
+            if (len == 1) {
+                t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit);
+                continue;
+            }
+            if (len == 3) t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 2);
+            t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 3);
+            t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 1);
         }
         for (int j = k; j < 16; ++j) t.shuffle[key][j] = 0x80;
         t.count[key] = static_cast<Qor8u>(k);
@@ -142,29 +156,92 @@ constexpr PackTable makePackTable()
 
 constexpr PackTable kPack = makePackTable();
 
+/* Packing shuffles for 8 units of at most two bytes each, held as 16-bit
+ * lanes (first byte low): bit k of the key is set when unit k is ASCII, so
+ * its second byte is dropped. */
+struct PackTable2 {
+    alignas(16) Qor8u shuffle[256][16];
+    Qor8u count[256];
+};
+
+constexpr PackTable2 makePackTable2()
+{
+    PackTable2 t{};
+    for (int key = 0; key < 256; ++key) {
+        int k = 0;
+        for (int unit = 0; unit < 8; ++unit) {
+            t.shuffle[key][k++] = static_cast<Qor8u>(2 * unit);
+            if (!((key >> unit) & 1)) t.shuffle[key][k++] = static_cast<Qor8u>(2 * unit + 1);
+        }
+        for (int j = k; j < 16; ++j) t.shuffle[key][j] = 0x80;
+        t.count[key] = static_cast<Qor8u>(k);
+    }
+    return t;
+}
+
+constexpr PackTable2 kPack2 = makePackTable2();
+
 inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
 
-/* Encodes 8 units u (native order, no surrogates) to dst + o. */
-inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
+/* Encodes 8 units u (native order, all below 0x800) to dst + o: one or two
+ * bytes each, packed by one shuffle into one 16-byte store. */
+inline void encodeBlock2(__m128i u, Qor8u* dst, Qor32s& o)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ge80 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), zero), set16(-1));
-    const __m128i ge800 = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xF800)), zero), set16(-1));
-    const __m128i low6 = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
-    const __m128i mid6 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), set16(0x3F)), set16(0x80));
-    const __m128i two0 = _mm_or_si128(_mm_srli_epi16(u, 6), set16(0xC0));
-    const __m128i three0 = _mm_or_si128(_mm_srli_epi16(u, 12), set16(0xE0));
-    // first byte, second byte, third byte of each unit's form
-    __m128i b0 = _mm_or_si128(_mm_and_si128(ge80, two0), _mm_andnot_si128(ge80, u));
-    b0 = _mm_or_si128(_mm_and_si128(ge800, three0), _mm_andnot_si128(ge800, b0));
-    const __m128i b1 = _mm_or_si128(_mm_and_si128(ge800, mid6), _mm_andnot_si128(ge800, low6));
-    const __m128i p = _mm_or_si128(b0, _mm_slli_epi16(b1, 8)); // b0 | b1 << 8
-    const __m128i w0 = _mm_unpacklo_epi16(p, low6);           // units 0..3: b0 b1 b2 0
-    const __m128i w1 = _mm_unpackhi_epi16(p, low6);           // units 4..7
-    const unsigned m80 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ge80, zero)));
-    const unsigned m800 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ge800, zero)));
-    const unsigned k0 = (m80 & 0xF) | ((m800 & 0xF) << 4);
-    const unsigned k1 = ((m80 >> 4) & 0xF) | (m800 & 0xF0);
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), _mm_setzero_si128());
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(u, 6), set16(0xC0));
+    const __m128i cont = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
+    const __m128i two = _mm_or_si128(lead, _mm_slli_epi16(cont, 8));
+    const __m128i v = _mm_or_si128(_mm_and_si128(ascii, u), _mm_andnot_si128(ascii, two));
+    const unsigned key = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                     _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack2.shuffle[key]))));
+    o += kPack2.count[key];
+}
+
+/* Encodes 8 units u (native order, no surrogates) to dst + o. */
+inline __m128i lastAndAsciiBytes(__m128i u)
+{
+    const __m128i lowByteTwice = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+    return _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(u, lowByteTwice), set16(0x3F7F)), set16(0x8000));
+}
+
+inline __m128i splitLeadBits(__m128i u)
+{
+    return _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi16(u, 4), set16(0x0FFC)), set16(0x0140));
+}
+
+/* Encodes 8 units u (native order, all 0x800 and above, no surrogates) to
+ * dst + o: 24 bytes by fixed shuffles, in two stores of 12. */
+inline void encodeBlock3(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    const __m128i last = lastAndAsciiBytes(u);
+    const __m128i leads = _mm_or_si128(splitLeadBits(u), set16(0x80E0)); // 1110aaaa, 10bbbbbb
+    const __m128i pack = _mm_setr_epi8(2, 3, 1, 6, 7, 5, 10, 11, 9, 14, 15, 13, -128, -128, -128, -128);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_shuffle_epi8(_mm_unpacklo_epi16(last, leads), pack));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 12), _mm_shuffle_epi8(_mm_unpackhi_epi16(last, leads), pack));
+    o += 24;
+}
+
+/* lt800: 0xFFFF in the lanes of u below 0x800. */
+inline void encodeBlock(__m128i u, __m128i lt800, Qor8u* dst, Qor32s& o)
+{
+    const __m128i lt80 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), _mm_setzero_si128());
+    // low lane: the ASCII form (7 low bits) and the last byte 10xxxxxx,
+    // both from the unit's low byte
+    const __m128i lastAndAscii = lastAndAsciiBytes(u);
+    // high lane: 1110aaaa and 11bbbbbb from bits 12..15 and 6..11 (one
+    // multiply-add puts them in place); 11bbbbbb is the lead of a two-byte
+    // form (bit 11 is 0 there) and becomes the middle byte 10bbbbbb of a
+    // three-byte form
+    const __m128i split = splitLeadBits(u);
+    const __m128i leads = _mm_xor_si128(_mm_or_si128(split, set16(0xC0E0)), _mm_andnot_si128(lt800, set16(0x4000)));
+    const __m128i w0 = _mm_unpacklo_epi16(lastAndAscii, leads); // units 0..3
+    const __m128i w1 = _mm_unpackhi_epi16(lastAndAscii, leads); // units 4..7
+    // the keys of both halves: bits 0..3 units 0..3 below 0x80, bits 4..7
+    // below 0x800, then the same for units 4..7, inverted
+    const __m128i below = _mm_shuffle_epi32(_mm_packs_epi16(lt80, lt800), _MM_SHUFFLE(3, 1, 2, 0));
+    const unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(below));
+    const unsigned k0 = m & 0xFF, k1 = (m >> 8) & 0xFF;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
                      _mm_shuffle_epi8(w0, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[k0]))));
     o += kPack.count[k0];
@@ -173,56 +250,123 @@ inline void encodeBlock(__m128i u, Qor8u* dst, Qor32s& o)
     o += kPack.count[k1];
 }
 
+/* Encodes 8 units u (native order) that are four surrogate pairs, high
+ * then low, to dst + o: four four-byte forms, 16 bytes in one store. False,
+ * with nothing done, when u is anything else. */
+inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    const __m128i pattern = _mm_set1_epi32(static_cast<int>(0xDC00D800u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFC00)), pattern)) != 0xFFFF) return false;
+    // per 32-bit lane: (high & 0x3FF) << 10 | (low & 0x3FF), plus 0x10000
+    const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(u, set16(0x3FF)), _mm_set1_epi32(0x00010400)),
+                                    _mm_set1_epi32(0x10000));
+    // bytes F0 | v >> 18, then 80 | the 6-bit groups of v from the top
+    const __m128i b0 = _mm_srli_epi32(v, 18);
+    const __m128i b1 = _mm_and_si128(_mm_srli_epi32(v, 4), _mm_set1_epi32(0x3F00));
+    const __m128i b2 = _mm_and_si128(_mm_slli_epi32(v, 10), _mm_set1_epi32(0x3F0000));
+    const __m128i b3 = _mm_slli_epi32(v, 24);
+    const __m128i bytes = _mm_or_si128(_mm_or_si128(b0, b1), _mm_or_si128(b2, b3));
+    const __m128i marked = _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi32(0x3F3F3F07)),
+                                        _mm_set1_epi32(static_cast<int>(0x808080F0u)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), marked);
+    o += 16;
+    return true;
+}
+
+template <bool BigEndian>
+inline __m128i loadUnits(const Qor16u* p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return BigEndian ? _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)) : x;
+}
+
+inline bool allZero(__m128i x) { return _mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_setzero_si128())) == 0xFFFF; }
+
 template <bool BigEndian>
 void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
     Qor32s i = 0, o = 0;
-    const __m128i high = _mm_set1_epi16(static_cast<short>(BigEndian ? 0x80FF : 0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    while (i < n && o < cap) {
-        if (n - i >= 16 && cap - o >= 16) {
-            // two blocks of ASCII into one 16-byte store
-            __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-            const __m128i any = _mm_and_si128(_mm_or_si128(x0, x1), high);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) {
-                if (BigEndian) {
-                    x0 = _mm_srli_epi16(x0, 8);
-                    x1 = _mm_srli_epi16(x1, 8);
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
-                i += 16;
-                o += 16;
-                continue;
+    // Blocks of 16 units: all ASCII (one store), all below 0x800 (two
+    // two-byte encodes) or, per half, without surrogates (the three-byte
+    // encoder). They run while 32 units and 112 bytes of room remain: a
+    // block writes at most 48 bytes and leaves garbage at most 16 bytes past
+    // its count, and the 16 or more units left after it all fit in the room
+    // left and give at least 16 bytes, which overwrite that garbage.
+    while (n - i >= 32 && cap - o >= 112) {
+        const __m128i x0 = loadUnits<BigEndian>(src + i);
+        const __m128i x1 = loadUnits<BigEndian>(src + i + 8);
+        const __m128i any = _mm_or_si128(x0, x1);
+        if (allZero(_mm_and_si128(any, set16(0xFF80)))) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
+            i += 16;
+            o += 16;
+            // a run of ASCII goes on 32 units a step
+            while (n - i >= 64 && cap - o >= 144) {
+                const __m128i a0 = loadUnits<BigEndian>(src + i), a1 = loadUnits<BigEndian>(src + i + 8);
+                const __m128i a2 = loadUnits<BigEndian>(src + i + 16), a3 = loadUnits<BigEndian>(src + i + 24);
+                const __m128i all = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3));
+                if (!allZero(_mm_and_si128(all, set16(0xFF80)))) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(a0, a1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16), _mm_packus_epi16(a2, a3));
+                i += 32;
+                o += 32;
             }
+            continue;
         }
+        if (allZero(_mm_and_si128(any, set16(0xF800)))) {
+            encodeBlock2(x0, dst, o);
+            encodeBlock2(x1, dst, o);
+            i += 16;
+            continue;
+        }
+        const __m128i top0 = _mm_and_si128(x0, set16(0xF800)), top1 = _mm_and_si128(x1, set16(0xF800));
+        const __m128i lt800a = _mm_cmpeq_epi16(top0, _mm_setzero_si128());
+        const __m128i lt800b = _mm_cmpeq_epi16(top1, _mm_setzero_si128());
+        // bits 0..7: surrogates among the first 8 units, 8..15: the second
+        const unsigned sur = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(top0, set16(0xD800)), _mm_cmpeq_epi16(top1, set16(0xD800)))));
+        if (sur == 0) {
+            if (_mm_movemask_epi8(_mm_packs_epi16(lt800a, lt800b)) == 0) {
+                encodeBlock3(x0, dst, o);
+                encodeBlock3(x1, dst, o);
+            } else {
+                encodeBlock(x0, lt800a, dst, o);
+                encodeBlock(x1, lt800b, dst, o);
+            }
+            i += 16;
+            continue;
+        }
+        if ((sur & 0xFF) == 0) {
+            encodeBlock(x0, lt800a, dst, o);
+            i += 8;
+        } else if (encodePairs(x0, dst, o)) {
+            i += 8;
+        } else {
+            // another mix with surrogates among the first 8: code points one
+            // at a time up to the end of the half (a pair may take one unit
+            // more)
+            const Qor32s stop = i + 8;
+            while (i < stop) {
+                if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
+            }
+            continue;
+        }
+        // the second half, if it is four pairs (else the next block starts
+        // there)
+        if (encodePairs(x1, dst, o)) i += 8;
+    }
+    while (i < n && o < cap) {
         if (n - i >= 8 && cap - o >= 8) {
+            // a block of 8 ASCII units
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero)));
-            if (m == 0xFFFF) {
+            const __m128i high = _mm_set1_epi16(static_cast<short>(BigEndian ? 0x80FF : 0xFF80));
+            if (allZero(_mm_and_si128(x, high))) {
                 if (BigEndian) x = _mm_srli_epi16(x, 8);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x, x));
                 i += 8;
                 o += 8;
                 continue;
             }
-            if (n - i >= 24 && cap - o >= 80) {
-                if (BigEndian) x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-                const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(x, set16(0xF800)), set16(0xD800));
-                if (_mm_movemask_epi8(surrogate) == 0) {
-                    encodeBlock(x, dst, o);
-                    i += 8;
-                    continue;
-                }
-            }
-            // the ASCII units before the first other one, then that code point
-            for (Qor32s t = static_cast<Qor32s>(__builtin_ctz(~m & 0xFFFF)) / 2; t > 0; --t) {
-                dst[o++] = static_cast<Qor8u>(get<BigEndian>(src + i++));
-            }
-            while (i < n && o < cap && get<BigEndian>(src + i) >= 0x80) {
-                if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
-            }
-            continue;
         }
         if (!step<BigEndian>(src, n, dst, cap, i, o)) break;
     }

@@ -22,16 +22,22 @@
  * back as 0.
  *
  * Kernel: runs of ASCII go 16 bytes at a time into two 8-unit stores while
- * 16 source bytes and 16 units of room remain. A 16-byte block of valid
+ * 16 source bytes and 16 units of room remain (64 bytes a step once a run
+ * has begun). A 16-byte block of valid
  * one-, two- and three-byte sequences (the bulk of every script but emoji)
  * is decoded at once: byte classes give masks of leads and continuation
  * bytes, the block is accepted only if every continuation byte belongs to
  * the lead before it and no three-byte form is over-long, the value of a
  * sequence starting at each byte is computed in 16-bit lanes, and the lanes
  * at sequence starts are packed to the front with a byte shuffle (a table of
- * 256 shuffles built at compile time). A sequence cut by the block's end is
- * left for the next step. Any other block (four-byte forms, invalid bytes)
- * goes one code point at a time with the same rules as the scalar twin.
+ * 256 shuffles built at compile time); five three-byte sequences from the
+ * block's start take fixed shuffles instead. A sequence cut by the block's
+ * end is left for the next step. A block of four valid four-byte sequences (emoji
+ * and other text beyond the first plane) is decoded at once too: the values
+ * of the four 32-bit lanes from two multiply-adds, checked to lie from
+ * 0x10000 to 0x10FFFF, and turned into four surrogate pairs. Any other block
+ * (a mix with four-byte forms, invalid bytes) goes one code point at a time
+ * with the same rules as the scalar twin, up to the block's end.
  *
  * The block decoder stores two 8-unit vectors, of which only the packed
  * units count; it runs only while 48 source bytes and 48 units of room
@@ -231,7 +237,7 @@ inline void storeUnits(Qor16u* dst, __m128i v)
  * three-byte sequences (the last one may be cut by the block's end); false,
  * with nothing done, otherwise. Needs 16 units of room. */
 template <bool BigEndian>
-inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
+inline bool decodeBlock(__m128i x, const Qor8u* p, Qor16u* dst, Qor32s& i, Qor32s& o)
 {
     const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(x)) ^ 0xFFFFu;
     const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, set8(0xC0)), set8(0x80))));
@@ -247,7 +253,28 @@ inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
         _mm_and_si128(_mm_cmpeq_epi8(x, set8(0xE0)), _mm_cmplt_epi8(_mm_xor_si128(x1, set8(0x80)), set8(0x20)))));
     const unsigned cut = (lead2 & 0x8000u) | (lead3 & 0xC000u);
     if (overlong & ~cut) return false;
-    const Qor32s used = cut == 0 ? 16 : (cut & 0x4000u) ? 14 : 15;
+    if ((lead3 & 0x7FFFu) == 0x1249u && (cont & 0x7FFFu) == 0x6DB6u && (overlong & 0x1249u) == 0) {
+        // five three-byte sequences from byte 0 (CJK and other text of
+        // the rest of the first plane): fixed shuffles gather the bytes of
+        // each into its lane
+        const __m128i leadMid = _mm_shuffle_epi8(
+            x, _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -128, -128, -128, -128, -128, -128));
+        const __m128i last = _mm_shuffle_epi8(
+            x, _mm_setr_epi8(2, -128, 5, -128, 8, -128, 11, -128, 14, -128, -128, -128, -128, -128, -128, -128));
+        const __m128i v = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(leadMid, set16(0x0F00)), 4),
+                         _mm_slli_epi16(_mm_and_si128(leadMid, set16(0x003F)), 6)),
+            _mm_and_si128(last, set16(0x3F)));
+        storeUnits<BigEndian>(dst + o, v);
+        o += 5;
+        i += 15;
+        return true;
+    }
+    // the bytes taken, from the last two bytes themselves (the block is
+    // valid, so a byte from 0xC0 up is a lead): the next block's load then
+    // waits only for these two byte loads, not for the masks
+    const Qor32u b14 = p[14], b15 = p[15];
+    const Qor32s used = (b14 & 0xF0) == 0xE0 ? 14 : b15 >= 0xC0 ? 15 : 16;
     const unsigned starts = ~cont & ~cut & 0xFFFFu;
     const __m128i zero = _mm_setzero_si128();
     const __m128i a0 = _mm_unpacklo_epi8(x, x1), a1 = _mm_unpackhi_epi8(x, x1);
@@ -271,6 +298,33 @@ inline bool decodeBlock(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
     return true;
 }
 
+/* Decodes the 16-byte block x if it is four valid four-byte sequences (a
+ * lead 0xF0..0xF7 at bytes 0, 4, 8 and 12, each followed by three
+ * continuation bytes, every value from 0x10000 to 0x10FFFF): 8 units, four
+ * surrogate pairs, in one store. False, with nothing done, otherwise. Needs
+ * 8 units of room. */
+template <bool BigEndian>
+inline bool decodeBlock4(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
+{
+    const __m128i form = _mm_and_si128(x, _mm_set1_epi32(static_cast<int>(0xC0C0C0F8u)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(form, _mm_set1_epi32(static_cast<int>(0x808080F0u)))) != 0xFFFF) return false;
+    // payload bits: lead & 7, then 6 bits of each continuation byte
+    const __m128i bits = _mm_and_si128(x, _mm_set1_epi32(0x3F3F3F07));
+    const __m128i pairs = _mm_maddubs_epi16(bits, set16(0x0140)); // b0 << 6 | b1, b2 << 6 | b3
+    const __m128i v = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000)); // (b0 b1) << 12 | (b2 b3)
+    const __m128i w = _mm_sub_epi32(v, _mm_set1_epi32(0x10000));
+    // over-long forms (below 0x10000) wrap to the top; values past 0x10FFFF
+    // have bits from 20 up
+    const __m128i over = _mm_and_si128(w, _mm_set1_epi32(static_cast<int>(0xFFF00000u)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(over, _mm_setzero_si128())) != 0xFFFF) return false;
+    const __m128i high = _mm_or_si128(_mm_srli_epi32(w, 10), _mm_set1_epi32(0xD800));
+    const __m128i low = _mm_slli_epi32(_mm_or_si128(_mm_and_si128(w, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00)), 16);
+    storeUnits<BigEndian>(dst + o, _mm_or_si128(high, low));
+    i += 16;
+    o += 8;
+    return true;
+}
+
 template <bool BigEndian>
 void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
@@ -285,9 +339,29 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 widenStore<BigEndian>(dst + o + 8, _mm_unpackhi_epi64(x, zero));
                 i += 16;
                 o += 16;
+                // a run of ASCII goes on 64 bytes a step
+                while (n - i >= 64 && cap - o >= 64) {
+                    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+                    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+                    const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+                    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3))) != 0) break;
+                    widenStore<BigEndian>(dst + o, a0);
+                    widenStore<BigEndian>(dst + o + 8, _mm_unpackhi_epi64(a0, zero));
+                    widenStore<BigEndian>(dst + o + 16, a1);
+                    widenStore<BigEndian>(dst + o + 24, _mm_unpackhi_epi64(a1, zero));
+                    widenStore<BigEndian>(dst + o + 32, a2);
+                    widenStore<BigEndian>(dst + o + 40, _mm_unpackhi_epi64(a2, zero));
+                    widenStore<BigEndian>(dst + o + 48, a3);
+                    widenStore<BigEndian>(dst + o + 56, _mm_unpackhi_epi64(a3, zero));
+                    i += 64;
+                    o += 64;
+                }
                 continue;
             }
-            if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, dst, i, o)) continue;
+            if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, src + i, dst, i, o)) continue;
+            if (m == 0xFFFF && decodeBlock4<BigEndian>(x, dst, i, o)) continue;
+            const Qor32s stop = i + 16;
             // the ASCII bytes before the first other one
             Qor32s t = static_cast<Qor32s>(__builtin_ctz(m));
             if (t >= 8) {
@@ -297,8 +371,9 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 t -= 8;
             }
             for (; t > 0; --t) put<BigEndian>(dst + o++, src[i++]);
-            // then non-ASCII code points until the next ASCII byte
-            while (i < n && o < cap && src[i] >= 0x80) {
+            // then non-ASCII code points until the next ASCII byte or the end
+            // of this block (a sequence may reach past it)
+            while (i < n && o < cap && i < stop && src[i] >= 0x80) {
                 if (!step<BigEndian>(src, n, dst, cap, i, o)) goto done;
             }
             continue;

@@ -20,8 +20,9 @@ namespace {
 
 using qortest::GuardedRegion;
 
-// Lengths: every one from 1 to 300, then a few long ones on both sides of
-// the large-block thresholds (131072 for copy, 524288 for zero).
+// Lengths: every one from 1 to 300 (every short size class and its edges),
+// then a few long ones, up to past 512 KiB; the streaming path is reached
+// at these sizes through the rules with small thresholds.
 std::vector<size_t> sweepLengths()
 {
     std::vector<size_t> lengths;
@@ -99,7 +100,7 @@ const std::vector<CopyVariant>& copyVariants()
              return ownCopyBlock_sse2(s, d, n, {100, 150}); }},
         {"4 MiB cache: cached", [](const void* s, void* d, size_t n) {
              return ownCopyBlock_sse2(s, d, n, {ownCopyLargeBlock, 4u << 20}); }},
-        {"256 KiB cache: streaming past 131072", [](const void* s, void* d, size_t n) {
+        {"256 KiB cache: streaming past 4 MiB", [](const void* s, void* d, size_t n) {
              return ownCopyBlock_sse2(s, d, n, {ownCopyLargeBlock, 256u << 10}); }},
         {"scalar", ownCopyBlock_scalar},
     };
@@ -119,7 +120,7 @@ const std::vector<ZeroVariant>& zeroVariants()
         {"streaming whenever possible", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {0, 1}); }},
         {"streaming from 100 bytes", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {80, 100}); }},
         {"1 MiB cache: cached", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {ownZeroLargeBlock, 1u << 20}); }},
-        {"512 KiB cache: streaming past 524288", [](void* d, size_t n) {
+        {"512 KiB cache: streaming past 4 MiB", [](void* d, size_t n) {
              return ownZeroBlock_sse2(d, n, {ownZeroLargeBlock, 512u << 10}); }},
         {"scalar", ownZeroBlock_scalar},
     };
@@ -370,7 +371,7 @@ TEST(BlockServices, MoveOntoItself_LeavesTheBytes)
 
 TEST(BlockKernels, AboveLargeBlockThresholds_StreamingAndCachedGiveTheSameBytes)
 {
-    const size_t n = 3u << 20;  // above both thresholds and above a 4 MiB cache's half
+    const size_t n = 5u << 20;  // above both thresholds and above a 4 MiB cache's half
     std::vector<Qor8u> src(n + 16), viaCache(n + 16, 0xCC), viaStream(n + 16, 0xCC);
     fillPattern(src.data(), src.size(), 9);
     ownCopyBlock_sse2(src.data() + 3, viaCache.data() + 5, n, {ownCopyLargeBlock, 0});

@@ -101,5 +101,13 @@ TEST(CacheSizeQuery, OtherVendors_HaveNoSize)
     if (std::memcmp(vendor, "GenuineIntel", 12) == 0) {
         GTEST_SKIP() << "this processor's vendor defines leaf-2 descriptors";
     }
+    EXPECT_EQ(ownCacheSizeQuery(), 0u);
     EXPECT_EQ(ownCacheSize(), 0u);
+}
+
+TEST(CacheSizeQuery, KeptAnswer_IsTheQueryAnswer)
+{
+    const size_t asked = ownCacheSizeQuery();
+    EXPECT_EQ(ownCacheSize(), asked);
+    EXPECT_EQ(ownCacheSize(), asked);  // the kept answer, on a later call
 }

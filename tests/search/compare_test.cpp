@@ -350,6 +350,48 @@ TEST(CompareSweep, Compare8uEveryRelativeAlignment)
     }
 }
 
+// Every pair of byte values (and, for 16-bit units, of low bytes under a
+// few high bytes) put into a string of equal letters of mixed case at a place
+// in the main 64-byte loop, in the 16-byte steps after it and in the last
+// block: the one-pass fold must agree with the plain one on pairs that
+// differ in bit 5 only without being letters ('@' and '`', '[' and '{',
+// 0xC1 and 0xE1), on letters of either case and on everything else.
+TEST(CompareSweep, LatinEveryUnitPairAtEveryKindOfPlace)
+{
+    constexpr Qor32s len = 130;  // the 64-byte loop, then 16-byte steps, then the last block
+    std::vector<Qor8u> a(len), b(len);
+    std::vector<Qor16u> a16(len), b16(len);
+    for (Qor32s i = 0; i < len; ++i) {
+        a[i] = static_cast<Qor8u>('a' + i % 26);
+        b[i] = static_cast<Qor8u>(i % 3 == 0 ? a[i] - 32 : a[i]);
+        a16[i] = a[i];
+        b16[i] = b[i];
+    }
+    for (Qor32s at : {5, 70, 100, 127}) {
+        for (Qor32u x = 0; x < 256; ++x) {
+            for (Qor32u y = 0; y < 256; ++y) {
+                std::vector<Qor8u> p = a, q = b;
+                p[at] = static_cast<Qor8u>(x);
+                q[at] = static_cast<Qor8u>(y);
+                ASSERT_EQ(ownFirstDiffLatin_8u(p.data(), q.data(), len), ownFirstDiffLatin_8u_scalar(p.data(), q.data(), len))
+                    << std::hex << x << " " << y << std::dec << " at " << at;
+            }
+        }
+        for (Qor32u high : {0x00u, 0x01u, 0x80u, 0xFFu}) {
+            for (Qor32u x = 0; x < 256; ++x) {
+                for (Qor32u y : {x ^ 0x20u, x, (x + 1) & 0xFFu}) {
+                    std::vector<Qor16u> p = a16, q = b16;
+                    p[at] = static_cast<Qor16u>(high << 8 | x);
+                    q[at] = static_cast<Qor16u>(high << 8 | y);
+                    ASSERT_EQ(ownFirstDiffLatin_16u(p.data(), q.data(), len),
+                              ownFirstDiffLatin_16u_scalar(p.data(), q.data(), len))
+                        << std::hex << high << " " << x << " " << y << std::dec << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 // ---- full 16-bit folding ------------------------------------------------------

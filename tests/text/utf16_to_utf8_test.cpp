@@ -241,6 +241,53 @@ TEST(Utf16To8, BlockEncoderWithSurrogatesAtEveryPosition)
     }
 }
 
+// Blocks that the fast encoders take whole (all ASCII, all below 0x800, all
+// three-byte units, a mix, surrogate pairs) with lone and paired surrogates put at every
+// position, block ends included, and the source cut after every unit so
+// that a high surrogate is the last unit at every block position.
+TEST(Utf16To8, FastBlocksWithSurrogatesAtEveryPosition)
+{
+    std::mt19937 rng(909);
+    struct Fill {
+        const char* what;
+        Qor16u lo, span;
+    };
+    static const Fill fills[] = {
+        {"ascii", 0x20, 0x5F}, {"two-byte", 0x80, 0x780}, {"Cyrillic", 0x400, 0x100},
+        {"three-byte", 0x800, 0xD000}, {"mixed", 0x00, 0x1000}, {"surrogate pairs", 0, 0},
+    };
+    static const Units faults[] = {{0xD800}, {0xDBFF}, {0xDC00}, {0xDFFF}, {0xD83D, 0xDE00}, {0xDBFF, 0xDFFF},
+                                   {0xDFFF, 0xD800}};
+    for (const Fill& f : fills) {
+        Units base(72);
+        for (size_t k = 0; k < base.size(); ++k) {
+            if (f.span != 0) {
+                base[k] = static_cast<Qor16u>(f.lo + rng() % f.span);
+            } else {
+                // pairs of random code points above 0xFFFF, the limits among them
+                const Qor32u v = k % 10 == 0 ? 0 : k % 10 == 2 ? 0xFFFFF : rng() % 0x100000;
+                base[k] = static_cast<Qor16u>(0xD800 | (v >> 10));
+                base[++k] = static_cast<Qor16u>(0xDC00 | (v & 0x3FF));
+            }
+        }
+        for (size_t p = 0; p <= base.size(); ++p) {
+            for (size_t k = 0; k < sizeof faults / sizeof faults[0]; ++k) {
+                Units in(base.begin(), base.begin() + p);
+                in.insert(in.end(), faults[k].begin(), faults[k].end());
+                in.insert(in.end(), base.begin() + p, base.end());
+                expectAgreement(in, 1000, (p + k) & 1, (k & 1) ? 1 + p % 15 : 0, f.what);
+            }
+            Units cut(base.begin(), base.begin() + p);
+            cut.push_back(0xD800);
+            expectAgreement(cut, 1000, p & 1, 0, f.what);
+            Units over = base;
+            if (p < over.size()) over[p] = 0xDA00;
+            expectAgreement(over, static_cast<Qor32s>(3 * over.size()), false, 0, f.what);
+        }
+        for (Qor32s cap = 90; cap <= 220; cap += 7) expectAgreement(base, cap, false, 0, f.what);
+    }
+}
+
 // Lengths 0..300 and long ones of mostly ASCII units with other code points
 // among them, through the vector path, the source against the guard page.
 TEST(Utf16To8, LengthsAgainstGuardPages)

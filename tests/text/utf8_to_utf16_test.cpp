@@ -350,6 +350,97 @@ TEST(Utf8To16, BlockDecoderWithAFaultAtEveryPosition)
     }
 }
 
+// The kernel against the reference on a plain buffer (no guard pages), for
+// the large exhaustive sweeps.
+void expectKernelAgrees(const Bytes& in, bool be, const char* what, size_t at)
+{
+    Units ref;
+    const qorref::Converted want = qorref::utf8To16(in.data(), static_cast<Qor32s>(in.size()), ref, 1 << 20);
+    Units out(in.size() + 1);
+    Qor32s consumed = -1, written = -1;
+    ownConvertUTF_8u16u(in.data(), static_cast<Qor32s>(in.size()), out.data(), static_cast<Qor32s>(out.size()), be,
+                        &consumed, &written);
+    ASSERT_EQ(consumed, want.consumed) << what << " at " << at;
+    ASSERT_EQ(written, want.written) << what << " at " << at;
+    for (Qor32s i = 0; i < written; ++i) {
+        ASSERT_EQ(be ? qorref::byteSwap(out[i]) : out[i], ref[i]) << what << " at " << at << " unit " << i;
+    }
+}
+
+void appendFourByte(Bytes& b, Qor32u v)
+{
+    b.push_back(static_cast<Qor8u>(0xF0 | (v >> 18)));
+    b.push_back(static_cast<Qor8u>(0x80 | ((v >> 12) & 63)));
+    b.push_back(static_cast<Qor8u>(0x80 | ((v >> 6) & 63)));
+    b.push_back(static_cast<Qor8u>(0x80 | (v & 63)));
+}
+
+// Runs of valid four-byte sequences (what the four-byte block decoder
+// takes), with the range limits among them.
+Bytes fourByteRun(std::mt19937& rng, size_t count)
+{
+    static const Qor32u limits[] = {0x10000, 0x10FFFF, 0x1F600, 0xFFFFF, 0x100000};
+    Bytes b;
+    for (size_t k = 0; k < count; ++k) appendFourByte(b, k % 3 == 0 ? limits[k % 5] : 0x10000 + rng() % 0x100000);
+    return b;
+}
+
+// Every lead from 0xF0 to 0xFF with every second byte and the telling
+// third and fourth bytes, at each of the four sequence places of a block
+// of otherwise valid four-byte sequences: over-long forms (F0 80..8F),
+// values past U+10FFFF (F4 90 and up, F5..F7), five- and six-byte leads,
+// and lost continuation bytes.
+TEST(Utf8To16, EveryFourByteFormAtEveryPlaceOfABlock)
+{
+    std::mt19937 rng(4444);
+    const Bytes base = fourByteRun(rng, 12);
+    static const Qor8u tails[] = {0x80, 0xBF, 0x7F, 0xC0};
+    for (size_t place = 0; place < 4; ++place) {
+        for (Qor32u lead = 0xF0; lead <= 0xFF; ++lead) {
+            for (Qor32u second = 0; second < 256; ++second) {
+                for (Qor8u third : tails) {
+                    for (Qor8u fourth : tails) {
+                        Bytes in = base;
+                        const size_t at = 16 + 4 * place;
+                        in[at] = static_cast<Qor8u>(lead);
+                        in[at + 1] = static_cast<Qor8u>(second);
+                        in[at + 2] = third;
+                        in[at + 3] = fourth;
+                        expectKernelAgrees(in, (second & 1) != 0, "four-byte form", at);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A run of four-byte sequences cut short at every byte (the source ends
+// inside a sequence at every block position), with one to three bytes of a
+// sequence dropped at every position, and with ASCII and three-byte text
+// before it so that the blocks start at every phase of the sequences.
+TEST(Utf8To16, FourByteRunsTruncatedAtEveryPosition)
+{
+    std::mt19937 rng(4545);
+    const Bytes run = fourByteRun(rng, 24);
+    for (size_t lead = 0; lead < 4; ++lead) {
+        Bytes prefix;
+        for (size_t k = 0; k < lead; ++k) prefix.push_back(static_cast<Qor8u>('a' + k));
+        if (lead == 3) prefix = {0xE6, 0x98, 0x9F};
+        Bytes text = prefix;
+        text.insert(text.end(), run.begin(), run.end());
+        for (size_t p = 0; p <= text.size(); ++p) {
+            expectKernelAgrees(Bytes(text.begin(), text.begin() + p), lead & 1, "cut", p);
+            for (size_t drop = 1; drop <= 3 && p + drop <= text.size(); ++drop) {
+                Bytes in = text;
+                in.erase(in.begin() + p, in.begin() + p + drop);
+                expectKernelAgrees(in, false, "dropped", p);
+            }
+        }
+        expectAgreement(text, static_cast<Qor32s>(text.size()), false, "whole run");
+        for (Qor32s cap = 0; cap <= 20; ++cap) expectAgreement(text, cap, lead & 1, "small capacity");
+    }
+}
+
 // The multilingual corpus: each file converts whole, agrees with the
 // reference, and converts back to the same bytes.
 std::vector<std::filesystem::path> corpusFiles()

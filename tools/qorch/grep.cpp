@@ -2,7 +2,7 @@
  * qorch grep: grep's options and meaning over the library's regular
  * expressions.
  *
- * Input is read in blocks (16 MiB by default, on line boundaries), and each
+ * Input is read in blocks (4 MiB by default, on line boundaries), and each
  * read is searched as soon as it arrives, so the lines of a pipe come out as
  * they come in. Two ways to find the matching lines:
  *
@@ -57,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,7 @@ namespace qorchtool {
 namespace {
 
 constexpr Qor32s kMaxLen = 0x7FFFFFFF;
-constexpr size_t kDefaultBlock = size_t(16) << 20;
+constexpr size_t kDefaultBlock = size_t(4) << 20;
 constexpr size_t kWindow = size_t(256) << 10;
 
 // The default match limit of a search over n bytes.
@@ -432,6 +433,112 @@ bool blockSearchSafe(std::string_view p)
     return true;
 }
 
+// A run of bytes that every match of the pattern holds, or "" when the
+// analysis finds none it is sure of: the longest run of plain characters at
+// the top level, each not made optional by a quantifier. Groups are passed
+// over, a top-level "|", case folding, white-space mode and \Q give up.
+std::string requiredLiteral(std::string_view p)
+{
+    for (size_t at = p.find("(?"); at != std::string_view::npos; at = p.find("(?", at + 2))
+        for (size_t k = at + 2; k < p.size() && ((p[k] >= 'a' && p[k] <= 'z') || p[k] == '-'); ++k)
+            if (p[k] == 'i' || p[k] == 'x') return {};
+    std::string best, run;
+    bool lastLiteral = false;
+    int depth = 0;
+    auto endRun = [&] {
+        if (run.size() > best.size()) best = run;
+        run.clear();
+        lastLiteral = false;
+    };
+    for (size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '\\') {
+            if (i + 1 >= p.size()) return {};
+            const char e = p[++i];
+            if (e == 'Q' || e == 'E' || e == 'c') return {};
+            const bool alnum = (e >= '0' && e <= '9') || (e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z');
+            if (depth > 0) continue;
+            if (alnum) {
+                endRun();
+                if (e == 'k' || e == 'g' || e == 'N' || e == 'o') return {};
+                auto isHex = [](char h) {
+                    return (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F');
+                };
+                if ((e == 'x' || e == 'p' || e == 'P') && i + 1 < p.size() && p[i + 1] == '{') {
+                    // \x{..}, \p{..}, \P{..}: pass over the braces.
+                    const size_t close = p.find('}', i + 1);
+                    if (close == std::string_view::npos) return {};
+                    i = close;
+                } else if (e == 'x') {
+                    for (int k = 0; k < 2 && i + 1 < p.size() && isHex(p[i + 1]); ++k) ++i;
+                } else if (e == 'p' || e == 'P') {
+                    ++i;  // a one-letter property name
+                } else if (e >= '0' && e <= '9') {
+                    while (i + 1 < p.size() && p[i + 1] >= '0' && p[i + 1] <= '9') ++i;  // back reference or octal
+                }
+                continue;
+            }
+            run += e;
+            lastLiteral = true;
+            continue;
+        }
+        if (c == '[') {
+            size_t k = i + 1;
+            if (k < p.size() && p[k] == '^') ++k;
+            if (k < p.size() && p[k] == ']') ++k;
+            for (; k < p.size() && p[k] != ']'; ++k) {
+                if (p[k] == '\\') ++k;
+                else if (p[k] == '[' && k + 1 < p.size() && p[k + 1] == ':') {
+                    const size_t close = p.find(":]", k + 2);
+                    if (close == std::string_view::npos) return {};
+                    k = close + 1;
+                }
+            }
+            if (k >= p.size()) return {};
+            i = k;
+            if (depth == 0) endRun();
+            continue;
+        }
+        if (c == '(') {
+            ++depth;
+            endRun();
+            continue;
+        }
+        if (c == ')') {
+            --depth;
+            endRun();
+            continue;
+        }
+        if (c == '|') {
+            if (depth == 0) return {};
+            continue;
+        }
+        if (depth > 0) continue;
+        if (c == '*' || c == '?' || c == '{') {
+            if (lastLiteral) run.pop_back();
+            endRun();
+            if (c == '{') {
+                const size_t close = p.find('}', i);
+                if (close == std::string_view::npos) return {};
+                i = close;
+            }
+            continue;
+        }
+        if (c == '+') {
+            endRun();
+            continue;
+        }
+        if (c == '.' || c == '^' || c == '$') {
+            endRun();
+            continue;
+        }
+        run += c;
+        lastLiteral = true;
+    }
+    endRun();
+    return best;
+}
+
 // ---- Search ---------------------------------------------------------------
 
 enum class Hit { No, Yes, Limit };
@@ -510,6 +617,7 @@ private:
     qorch::Regex line_;   // one line at a time
     qorch::Regex block_;  // whole windows, with the m option
     bool useBlock_ = false;
+    std::string literal_;  // every matching line holds it
     bool noPatterns_ = false;
     bool withName_ = false;
     bool context_ = false;
@@ -520,7 +628,8 @@ private:
     bool errors_ = false;
     bool quit_ = false;
     bool printedAny_ = false;
-    std::vector<char> storage_;
+    std::unique_ptr<char[]> storage_;  // not cleared: read() fills what is used
+    size_t storageSize_ = 0;
 };
 
 bool Grep::compile()
@@ -559,7 +668,14 @@ bool Grep::compile()
         return false;
     }
     useBlock_ = blockSearchSafe(userText);
-    if (const char* forced = std::getenv("QORCH_GREP_LINES")) useBlock_ = useBlock_ && std::strcmp(forced, "1") != 0;
+    if (o_.patterns.size() == 1 && !o_.icase && !o_.extended) {
+        literal_ = requiredLiteral(o_.fixed ? escapeLiteral(o_.patterns[0]) : o_.patterns[0]);
+        if (literal_.size() < 2) literal_.clear();
+    }
+    if (const char* forced = std::getenv("QORCH_GREP_LINES"); forced && std::strcmp(forced, "1") == 0) {
+        useBlock_ = false;
+        literal_.clear();
+    }
     if (useBlock_) {
         block_ = qorch::Regex(body, opts + (o_.multiline ? "" : "m"));
         useBlock_ = static_cast<bool>(block_);
@@ -607,6 +723,27 @@ Hit Grep::lineMatches(File& f, const char* ls, const char* le)
 // The start of the next line in [p, end) that matches, or end.
 const char* Grep::nextMatch(File& f, const char* p, const char* end)
 {
+    if (!literal_.empty()) {
+        // Only the lines that hold the literal can match.
+        const size_t slice = size_t(1) << 30;
+        while (p < end && !f.stop) {
+            const size_t n = std::min(static_cast<size_t>(end - p), slice);
+            const size_t at = qorch::find(std::string_view(p, n), literal_);
+            if (at == qorch::npos) {
+                if (n == static_cast<size_t>(end - p)) return end;
+                p += n - (literal_.size() - 1);
+                continue;
+            }
+            const char* s = p + at;
+            const char* ls = s;
+            while (ls > p && ls[-1] != '\n') --ls;
+            const char* le = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+            if (!le) le = end;
+            if (lineMatches(f, ls, le) == Hit::Yes) return ls;
+            p = le < end ? le + 1 : end;
+        }
+        return end;
+    }
     while (p < end && !f.stop) {
         if (!useBlock_ || offsetOf(f, p) < f.windowLimitEnd) {
             const char* le = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
@@ -629,7 +766,8 @@ const char* Grep::nextMatch(File& f, const char* p, const char* end)
             f.windowLimitEnd = offsetOf(f, we);
             continue;
         }
-        if (h == Hit::No || at >= n) {
+        // An empty match at the window's end after a line feed starts no line.
+        if (h == Hit::No || (at >= n && we[-1] == '\n')) {
             p = we;
             continue;
         }
@@ -822,12 +960,18 @@ void Grep::searchFd(int fd, const std::string& name)
 {
     File f;
     f.name = name;
-    if (storage_.size() < 2 * blockSize_) storage_.assign(2 * blockSize_, 0);
     size_t len = 0, done = 0, scanned = 0;
     bool first = true;
     for (;;) {
-        if (storage_.size() - len < blockSize_) storage_.resize(len + blockSize_);
-        f.buf = storage_.data();
+        if (storageSize_ - len < blockSize_) {
+            // Room for a block after what is kept.
+            const size_t size = std::max(2 * blockSize_, 2 * len + blockSize_);
+            std::unique_ptr<char[]> bigger(new char[size]);
+            if (len) std::memcpy(bigger.get(), storage_.get(), len);
+            storage_ = std::move(bigger);
+            storageSize_ = size;
+        }
+        f.buf = storage_.get();
         const ReadCount n = sysRead(fd, f.buf + len, blockSize_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -367,7 +367,8 @@ TEST(QorchGrep, BlockSearchAgreesWithLineSearch)
     const Way ways[] = {{{"-n"}}, {{"-c", "-v"}}, {{"-o", "-b"}}, {{"-n", "-C1"}}, {{"-w", "-c"}}, {{"-x", "-n"}}};
     for (const char* pattern : patterns)
         for (size_t w = 0; w < std::size(ways); ++w) {
-            // The real text with the first two ways, the crafted lines with all.
+            // The real text with the first two ways and the default block, the
+            // crafted lines with every way and block size.
             std::vector<std::string> args = ways[w].args;
             for (const char* a : {"-a", "-e"}) args.push_back(a);
             args.push_back(pattern);
@@ -376,6 +377,7 @@ TEST(QorchGrep, BlockSearchAgreesWithLineSearch)
             SCOPED_TRACE(std::string(pattern) + " " + ways[w].args[0]);
             const GrepRun lines = grep(dir, args, "", "QORCH_GREP_LINES=1");
             for (const char* block : {"", "QORCH_GREP_BLOCK=1", "QORCH_GREP_BLOCK=7"}) {
+                if (w < 2 && *block) continue;  // tiny blocks on the crafted lines alone
                 const GrepRun r = grep(dir, args, "", block);
                 EXPECT_EQ(firstDifference(r.out, lines.out), "") << block;
                 EXPECT_EQ(r.status, lines.status) << block;

@@ -22,7 +22,8 @@
  * line meaning away, and atomic groups and possessive quantifiers may keep a
  * piece of a match that ran past the line end and so reject a start where
  * the lone line matches: any of these, or anything that looks like one,
- * sends the pattern to the line search. The lookarounds that -w adds test
+ * sends the pattern to the line search. So does the s option: a "." that
+ * runs to the window's end and back costs time in the square of the window. The lookarounds that -w adds test
  * one unit that is never a line feed, which behaves the same on both sides.
  * A block search that reaches the match limit searches its window line by
  * line instead, so the answer never depends on the limit of a window.
@@ -426,7 +427,7 @@ bool blockSearchSafe(std::string_view p)
         for (size_t k = at + 2; k < p.size(); ++k) {
             const char c = p[k];
             if (c == '-') off = true;
-            else if (c == 'm' && off) return false;
+            else if ((c == 'm' && off) || (c == 's' && !off)) return false;
             else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) break;
         }
     }
@@ -667,7 +668,7 @@ bool Grep::compile()
             std::fprintf(stderr, "  %s\n  %*s^\n", body.c_str(), e.offset, "");
         return false;
     }
-    useBlock_ = blockSearchSafe(userText);
+    useBlock_ = blockSearchSafe(userText) && !o_.dotall;
     if (o_.patterns.size() == 1 && !o_.icase && !o_.extended) {
         literal_ = requiredLiteral(o_.fixed ? escapeLiteral(o_.patterns[0]) : o_.patterns[0]);
         if (literal_.size() < 2) literal_.clear();

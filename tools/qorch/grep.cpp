@@ -540,6 +540,49 @@ std::string requiredLiteral(std::string_view p)
     return best;
 }
 
+// The literals of which every match holds one: one per top-level
+// alternative, or none when an alternative has no literal of 2 bytes or more.
+std::vector<std::string> requiredLiterals(std::string_view p)
+{
+    std::vector<std::string_view> branches;
+    int depth = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '[') {
+            size_t k = i + 1;
+            if (k < p.size() && p[k] == '^') ++k;
+            if (k < p.size() && p[k] == ']') ++k;
+            for (; k < p.size() && p[k] != ']'; ++k) {
+                if (p[k] == '\\') ++k;
+                else if (p[k] == '[' && k + 1 < p.size() && p[k + 1] == ':') {
+                    const size_t close = p.find(":]", k + 2);
+                    if (close == std::string_view::npos) return {};
+                    k = close + 1;
+                }
+            }
+            i = k;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth == 0) {
+            branches.push_back(p.substr(from, i - from));
+            from = i + 1;
+        }
+    }
+    branches.push_back(p.substr(from));
+    std::vector<std::string> out;
+    for (std::string_view b : branches) {
+        std::string l = requiredLiteral(b);
+        if (l.size() < 2) return {};
+        if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(std::move(l));
+    }
+    return out;
+}
+
 // ---- Search ---------------------------------------------------------------
 
 enum class Hit { No, Yes, Limit };
@@ -618,7 +661,9 @@ private:
     qorch::Regex line_;   // one line at a time
     qorch::Regex block_;  // whole windows, with the m option
     bool useBlock_ = false;
-    std::string literal_;  // every matching line holds it
+    std::vector<std::string> literals_;   // every matching line holds one of them
+    std::vector<const char*> litNext_;    // the next place of each in the region, or null
+    std::vector<bool> litKnown_;          // whether litNext_ holds a place searched for
     bool noPatterns_ = false;
     bool withName_ = false;
     bool context_ = false;
@@ -669,13 +714,12 @@ bool Grep::compile()
         return false;
     }
     useBlock_ = blockSearchSafe(userText) && !o_.dotall;
-    if (o_.patterns.size() == 1 && !o_.icase && !o_.extended) {
-        literal_ = requiredLiteral(o_.fixed ? escapeLiteral(o_.patterns[0]) : o_.patterns[0]);
-        if (literal_.size() < 2) literal_.clear();
-    }
+    if (o_.patterns.size() == 1 && !o_.icase && !o_.extended)
+        literals_ = requiredLiterals(o_.fixed ? escapeLiteral(o_.patterns[0]) : o_.patterns[0]);
+    if (literals_.size() > 8) literals_.clear();
     if (const char* forced = std::getenv("QORCH_GREP_LINES"); forced && std::strcmp(forced, "1") == 0) {
         useBlock_ = false;
-        literal_.clear();
+        literals_.clear();
     }
     if (useBlock_) {
         block_ = qorch::Regex(body, opts + (o_.multiline ? "" : "m"));
@@ -721,21 +765,38 @@ Hit Grep::lineMatches(File& f, const char* ls, const char* le)
     return h;
 }
 
+// The first place of lit in [p, end), or null.
+const char* findLiteral(const std::string& lit, const char* p, const char* end)
+{
+    const size_t slice = size_t(1) << 30;
+    while (static_cast<size_t>(end - p) >= lit.size()) {
+        const size_t n = std::min(static_cast<size_t>(end - p), slice);
+        const size_t at = qorch::find(std::string_view(p, n), lit);
+        if (at != qorch::npos) return p + at;
+        if (n == static_cast<size_t>(end - p)) return nullptr;
+        p += n - (lit.size() - 1);
+    }
+    return nullptr;
+}
+
 // The start of the next line in [p, end) that matches, or end.
 const char* Grep::nextMatch(File& f, const char* p, const char* end)
 {
-    if (!literal_.empty()) {
-        // Only the lines that hold the literal can match.
-        const size_t slice = size_t(1) << 30;
+    if (!literals_.empty()) {
+        // Only the lines that hold one of the literals can match. litNext_
+        // keeps where each was found last in this region (null: nowhere
+        // after that).
         while (p < end && !f.stop) {
-            const size_t n = std::min(static_cast<size_t>(end - p), slice);
-            const size_t at = qorch::find(std::string_view(p, n), literal_);
-            if (at == qorch::npos) {
-                if (n == static_cast<size_t>(end - p)) return end;
-                p += n - (literal_.size() - 1);
-                continue;
+            const char* s = end;
+            for (size_t k = 0; k < literals_.size(); ++k) {
+                const char*& next = litNext_[k];
+                if (!litKnown_[k] || (next != nullptr && next < p)) {
+                    next = findLiteral(literals_[k], p, end);
+                    litKnown_[k] = true;
+                }
+                if (next != nullptr && next < s) s = next;
             }
-            const char* s = p + at;
+            if (s == end) return end;
             const char* ls = s;
             while (ls > p && ls[-1] != '\n') --ls;
             const char* le = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
@@ -933,6 +994,9 @@ void Grep::select(File& f, const char* ls, const char* le)
 // one of the input.
 void Grep::region(File& f, const char* rs, const char* re)
 {
+    // Not yet searched in this region: below any place the search starts from.
+    litNext_.assign(literals_.size(), nullptr);
+    litKnown_.assign(literals_.size(), false);
     const char* p = rs;
     while (p < re && !f.stop) {
         const char* m = nextMatch(f, p, re);

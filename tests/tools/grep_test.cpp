@@ -218,6 +218,8 @@ const Case kCases[] = {
     {"--match-limit", {"--match-limit", "3", "(b|c)+d", "f"}, {{"f", "abbbbbbbbd\nd\n"}}, "", "",
      "qorch: match limit reached at f:1\n", 2},
     {"--match-limit=N lifts it", {"--match-limit=2147483647", "-c", "^(a|b)+c", "f"}, {{"f", "ababc\n"}}, "", "1\n", "", 0},
+    {"the nesting bound", {"-c", "(a|b)*[cd]", "f"}, {{"f", std::string(600000, 'a') + "\n" + "ab\nac\n"}}, "",
+     "1\n", "qorch: nesting bound reached at f:1\n", 2},
     {"a bad match limit", {"--match-limit", "-1", "a"}, {}, "", "",
      "qorch: bad match limit -1\nusage: qorch grep [OPTION]... PATTERNS [FILE]...\nTry 'qorch grep --help' for more "
      "information.\n", 2},

@@ -50,6 +50,7 @@
 
 #if defined(__linux__)
 #include <pthread.h>
+#include <sys/mman.h>
 #endif
 
 #include <algorithm>
@@ -602,10 +603,44 @@ Hit searchSpan(QorsRegExp* re, const char* p, size_t n, Qor32s limit, size_t* st
     return Hit::Yes;
 }
 
-// The stack that searches run on, so that a search stopped by the nesting
-// bound can be told from one stopped by the match limit.
+// The nesting bound. A search that would nest below a floor near the end
+// of the thread's stack stops with the match-limit status (see qorch.h:
+// the floor lies one eighth of the stack, at least 8 KiB and at most 64 KiB,
+// above its end). To tell the two apart, searches run on a stack of our own
+// whose band around that floor is filled with a mark: a search that stopped
+// with the band written reached the floor. The band starts 16 KiB below the
+// floor and ends 16 KiB above it; no search gets that deep without reaching
+// the floor but one that came within 16 KiB of it. Elsewhere every stop is
+// reported as the match limit.
 #if defined(__linux__)
 constexpr size_t kSearchStack = size_t(64) << 20;
+constexpr size_t kGuard = 4096;
+constexpr size_t kBand = 16 << 10;
+constexpr Qor32u kMark = 0x5EA4C0DEu;
+char* gStackLow = nullptr;  // null: searches run on the first thread's stack
+
+volatile Qor32u* bandStart() { return reinterpret_cast<volatile Qor32u*>(gStackLow + (64 << 10) - kBand); }
+
+void markBand()
+{
+    if (!gStackLow) return;
+    volatile Qor32u* w = bandStart();
+    for (size_t k = 0; k < 2 * kBand / sizeof(Qor32u); ++k) w[k] = kMark;
+}
+
+// True when a search wrote into the band since it was marked; marks it again.
+bool nestingBoundReached()
+{
+    if (!gStackLow) return false;
+    volatile Qor32u* w = bandStart();
+    bool written = false;
+    for (size_t k = 0; k < 2 * kBand / sizeof(Qor32u) && !written; ++k) written = w[k] != kMark;
+    if (written) markBand();
+    return written;
+}
+#else
+void markBand() {}
+bool nestingBoundReached() { return false; }
 #endif
 
 // ---- The searcher ---------------------------------------------------------
@@ -747,7 +782,8 @@ void Grep::reportLimit(File& f, const char* ls, const char* le)
     errors_ = true;
     const long long n = lineNumber(f, ls);
     (void)le;
-    message("match limit reached at " + f.name + ":" + std::to_string(n));
+    message((nestingBoundReached() ? "nesting bound reached at " : "match limit reached at ") + f.name + ":" +
+            std::to_string(n));
 }
 
 Hit Grep::lineMatches(File& f, const char* ls, const char* le)
@@ -825,6 +861,7 @@ const char* Grep::nextMatch(File& f, const char* p, const char* end)
         const Hit h = n > static_cast<size_t>(kMaxLen) ? Hit::Limit
                                                         : searchSpan(block_.native(), p, n, budget(n), &at);
         if (h == Hit::Limit) {
+            nestingBoundReached();  // the line search tells which stop it was
             f.windowLimitEnd = offsetOf(f, we);
             continue;
         }
@@ -1212,12 +1249,52 @@ int Grep::run()
 
 } // namespace
 
+#if defined(__linux__)
+namespace {
+struct Job {
+    Grep* grep;
+    int status;
+};
+void* runJob(void* arg)
+{
+    Job* job = static_cast<Job*>(arg);
+    markBand();
+    job->status = job->grep->run();
+    return nullptr;
+}
+} // namespace
+#endif
+
 int grepMain(int argc, char** argv)
 {
     Options o;
     const int st = parseOptions(argc, argv, o);
     if (st >= 0) return st;
     Grep g(o);
+#if defined(__linux__)
+    // The search thread, on a stack with a guard page at its end.
+    void* mem = mmap(nullptr, kSearchStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                     -1, 0);
+    if (mem != MAP_FAILED) {
+        char* base = static_cast<char*>(mem);
+        pthread_attr_t attr;
+        pthread_t thread;
+        Job job{&g, 2};
+        bool ran = false;
+        if (mprotect(base, kGuard, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0) {
+            gStackLow = base + kGuard;
+            if (pthread_attr_setstack(&attr, gStackLow, kSearchStack - kGuard) == 0 &&
+                pthread_create(&thread, &attr, runJob, &job) == 0) {
+                pthread_join(thread, nullptr);
+                ran = true;
+            }
+            pthread_attr_destroy(&attr);
+        }
+        gStackLow = nullptr;
+        munmap(mem, kSearchStack);
+        if (ran) return job.status;
+    }
+#endif
     return g.run();
 }
 

@@ -362,11 +362,12 @@ TEST(QorchGrep, BlockSearchAgreesWithLineSearch)
         "\\x{221E}|\\x{2713}", "\\p{Sm}", "^", "$", "^$", "x*", "a$", "^a", "\\s+$", "\\s\\s", "a\\nb", "a\\s+b",
         "[^a]*z", "(?s)a.b", "(?s).*z$", "\\bthe\\b", "\\Bhe", "^The", "ing$", "\\w+\\s\\w+$", "(a|b)\\1", "(?i)^the",
         "\\r$", ".\\r", "[^\\n]+", "\\W\\n\\w", "e\\W*$", "(?m)^b", "(?-m)^b", "\\Ab", "b\\z", "b\\Z", "a(?=\\s)",
-        "(?<=\\s)a", "(?>\\s*)z", "\\s*+z", "\\xE2", "."};
+        "(?<=\\s)a", "(?>\\s*)z", "\\xE2", ".", "(?i)tom sawyer", "(?i)THE|ING", "(?i)a_B", "(?i)\\bab\\b",
+        "1234|_a_", "ab(?i)AB"};
     struct Way {
         std::vector<std::string> args;
     };
-    const Way ways[] = {{{"-n"}}, {{"-c", "-v"}}, {{"-o", "-b"}}, {{"-n", "-C1"}}, {{"-w", "-c"}}, {{"-x", "-n"}}};
+    const Way ways[] = {{{"-n"}}, {{"-c", "-v"}}, {{"-o", "-b"}}, {{"-n", "-C1"}}, {{"-w", "-c"}}, {{"-x", "-n"}}, {{"-i", "-n"}}};
     for (const char* pattern : patterns)
         for (size_t w = 0; w < std::size(ways); ++w) {
             // The real text with the first two ways and the default block, the

@@ -643,6 +643,72 @@ void markBand() {}
 bool nestingBoundReached() { return false; }
 #endif
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool asciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A literal that a matching line holds; with fold, in either case of its
+// ASCII letters. key: the unit searched for first (the rarest letter in
+// English text, or a unit that is no letter).
+struct Literal {
+    std::string text;
+    bool fold = false;
+    size_t key = 0;
+    std::string keySet;  // the key unit in both cases
+};
+
+Literal makeLiteral(std::string text, bool fold)
+{
+    static const char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
+    Literal l;
+    l.fold = fold && std::any_of(text.begin(), text.end(), asciiLetter);
+    if (l.fold) {
+        int best = -1;
+        for (size_t k = 0; k < text.size(); ++k) {
+            const char* r = std::strchr(kByFrequency, asciiLower(text[k]));
+            const int rank = asciiLetter(text[k]) && r ? static_cast<int>(r - kByFrequency) : 12;
+            if (rank > best) best = rank, l.key = k;
+        }
+        const char c = text[l.key];
+        l.keySet = asciiLetter(c) ? std::string{asciiLower(c), static_cast<char>(asciiLower(c) - 32)} : std::string(1, c);
+    }
+    l.text = std::move(text);
+    return l;
+}
+
+// The first place of lit in [p, end), or null.
+const char* findLiteral(const Literal& lit, const char* p, const char* end)
+{
+    const size_t slice = size_t(1) << 30;
+    const size_t len = lit.text.size();
+    if (lit.fold) {
+        // Places of the key unit, then the whole literal compared without case.
+        for (const char* q = p + lit.key; q < end && static_cast<size_t>(end - q) >= len - lit.key;) {
+            const size_t n = std::min(static_cast<size_t>(end - q), slice);
+            const size_t at = qorch::find_first_of(std::string_view(q, n), lit.keySet);
+            if (at == qorch::npos) {
+                if (n == static_cast<size_t>(end - q)) return nullptr;
+                q += n;
+                continue;
+            }
+            const char* s = q + at - lit.key;
+            if (static_cast<size_t>(end - s) < len) return nullptr;
+            size_t k = 0;
+            while (k < len && asciiLower(s[k]) == asciiLower(lit.text[k])) ++k;
+            if (k == len) return s;
+            q += at + 1;
+        }
+        return nullptr;
+    }
+    while (static_cast<size_t>(end - p) >= len) {
+        const size_t n = std::min(static_cast<size_t>(end - p), slice);
+        const size_t at = qorch::find(std::string_view(p, n), lit.text);
+        if (at != qorch::npos) return p + at;
+        if (n == static_cast<size_t>(end - p)) return nullptr;
+        p += n - (len - 1);
+    }
+    return nullptr;
+}
+
 // ---- The searcher ---------------------------------------------------------
 
 const char kColorMatch[] = "\33[01;31m\33[K";
@@ -696,7 +762,7 @@ private:
     qorch::Regex line_;   // one line at a time
     qorch::Regex block_;  // whole windows, with the m option
     bool useBlock_ = false;
-    std::vector<std::string> literals_;   // every matching line holds one of them
+    std::vector<Literal> literals_;       // every matching line holds one of them
     std::vector<const char*> litNext_;    // the next place of each in the region, or null
     std::vector<bool> litKnown_;          // whether litNext_ holds a place searched for
     bool noPatterns_ = false;
@@ -749,8 +815,18 @@ bool Grep::compile()
         return false;
     }
     useBlock_ = blockSearchSafe(userText) && !o_.dotall;
-    if (o_.patterns.size() == 1 && !o_.icase && !o_.extended)
-        literals_ = requiredLiterals(o_.fixed ? escapeLiteral(o_.patterns[0]) : o_.patterns[0]);
+    if (o_.patterns.size() == 1 && !o_.extended) {
+        // A leading "(?i)" folds case for the whole pattern, as -i does.
+        std::string_view p0 = o_.fixed ? std::string_view() : std::string_view(o_.patterns[0]);
+        const std::string escaped = o_.fixed ? escapeLiteral(o_.patterns[0]) : std::string();
+        if (o_.fixed) p0 = escaped;
+        bool fold = o_.icase;
+        if (p0.substr(0, 4) == "(?i)") {
+            p0.remove_prefix(4);
+            fold = true;
+        }
+        for (std::string& l : requiredLiterals(p0)) literals_.push_back(makeLiteral(std::move(l), fold));
+    }
     if (literals_.size() > 8) literals_.clear();
     if (const char* forced = std::getenv("QORCH_GREP_LINES"); forced && std::strcmp(forced, "1") == 0) {
         useBlock_ = false;
@@ -799,20 +875,6 @@ Hit Grep::lineMatches(File& f, const char* ls, const char* le)
     const Hit h = searchSpan(line_.native(), ls, n, limit, nullptr);
     if (h == Hit::Limit) reportLimit(f, ls, le);
     return h;
-}
-
-// The first place of lit in [p, end), or null.
-const char* findLiteral(const std::string& lit, const char* p, const char* end)
-{
-    const size_t slice = size_t(1) << 30;
-    while (static_cast<size_t>(end - p) >= lit.size()) {
-        const size_t n = std::min(static_cast<size_t>(end - p), slice);
-        const size_t at = qorch::find(std::string_view(p, n), lit);
-        if (at != qorch::npos) return p + at;
-        if (n == static_cast<size_t>(end - p)) return nullptr;
-        p += n - (lit.size() - 1);
-    }
-    return nullptr;
 }
 
 // The start of the next line in [p, end) that matches, or end.

@@ -363,7 +363,8 @@ TEST(QorchGrep, BlockSearchAgreesWithLineSearch)
         "[^a]*z", "(?s)a.b", "(?s).*z$", "\\bthe\\b", "\\Bhe", "^The", "ing$", "\\w+\\s\\w+$", "(a|b)\\1", "(?i)^the",
         "\\r$", ".\\r", "[^\\n]+", "\\W\\n\\w", "e\\W*$", "(?m)^b", "(?-m)^b", "\\Ab", "b\\z", "b\\Z", "a(?=\\s)",
         "(?<=\\s)a", "(?>\\s*)z", "\\xE2", ".", "(?i)tom sawyer", "(?i)THE|ING", "(?i)a_B", "(?i)\\bab\\b",
-        "1234|_a_", "ab(?i)AB"};
+        "1234|_a_", "ab(?i)AB", "a(bc|de)?fg", "(ab)*cd|x(yz)", "(Tom|Finn){0,1}x", "(?:the|a) (boy|girl)",
+        "(Tom|Finn){,2}\\.", "(Tom|)Finn", "([Tt]om|Sid)\\b"};
     struct Way {
         std::vector<std::string> args;
     };

@@ -435,87 +435,127 @@ bool blockSearchSafe(std::string_view p)
     return true;
 }
 
-// A run of bytes that every match of the pattern holds, or "" when the
-// analysis finds none it is sure of: the longest run of plain characters at
-// the top level, each not made optional by a quantifier. Groups are passed
-// over, a top-level "|", case folding, white-space mode and \Q give up.
-std::string requiredLiteral(std::string_view p)
+// Literal analysis: a set of byte strings of which every match of a
+// pattern holds at least one, or an empty set when the analysis is not sure
+// of any. A plain text scan; whatever it does not know ends a run of
+// literal characters, and anything it cannot follow gives up.
+using LiteralSet = std::vector<std::string>;
+
+// The better of two sets for a search: longer shortest member, then fewer.
+bool betterSet(const LiteralSet& a, const LiteralSet& b)
 {
-    for (size_t at = p.find("(?"); at != std::string_view::npos; at = p.find("(?", at + 2))
-        for (size_t k = at + 2; k < p.size() && ((p[k] >= 'a' && p[k] <= 'z') || p[k] == '-'); ++k)
-            if (p[k] == 'i' || p[k] == 'x') return {};
-    std::string best, run;
-    bool lastLiteral = false;
+    if (a.empty()) return false;
+    if (b.empty()) return true;
+    auto shortest = [](const LiteralSet& s) {
+        size_t n = s.front().size();
+        for (const std::string& l : s) n = std::min(n, l.size());
+        return n;
+    };
+    if (shortest(a) != shortest(b)) return shortest(a) > shortest(b);
+    return a.size() < b.size();
+}
+
+// The end of the bracket class that opens at p[i], or npos.
+size_t classEnd(std::string_view p, size_t i)
+{
+    size_t k = i + 1;
+    if (k < p.size() && p[k] == '^') ++k;
+    if (k < p.size() && p[k] == ']') ++k;
+    for (; k < p.size() && p[k] != ']'; ++k) {
+        if (p[k] == '\\') ++k;
+        else if (p[k] == '[' && k + 1 < p.size() && p[k + 1] == ':') {
+            const size_t close = p.find(":]", k + 2);
+            if (close == std::string_view::npos) return std::string_view::npos;
+            k = close + 1;
+        }
+    }
+    return k < p.size() ? k : std::string_view::npos;
+}
+
+// The ")" that closes the group opening at p[i], or npos.
+size_t groupEnd(std::string_view p, size_t i)
+{
     int depth = 0;
+    for (size_t k = i; k < p.size(); ++k) {
+        const char c = p[k];
+        if (c == '\\') ++k;
+        else if (c == '[') {
+            k = classEnd(p, k);
+            if (k == std::string_view::npos) return k;
+        } else if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return k;
+    }
+    return std::string_view::npos;
+}
+
+LiteralSet literalsOfAlternation(std::string_view p);
+
+// One alternative: the best of its runs of plain characters (each not made
+// optional by a quantifier) and of its groups that must match.
+LiteralSet literalsOfSequence(std::string_view p)
+{
+    LiteralSet best;
+    std::string run;
+    bool lastLiteral = false;
     auto endRun = [&] {
-        if (run.size() > best.size()) best = run;
+        if (run.size() >= 2 && betterSet(LiteralSet{run}, best)) best = LiteralSet{run};
         run.clear();
         lastLiteral = false;
     };
+    auto isHex = [](char h) { return (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F'); };
     for (size_t i = 0; i < p.size(); ++i) {
         const char c = p[i];
         if (c == '\\') {
             if (i + 1 >= p.size()) return {};
             const char e = p[++i];
-            if (e == 'Q' || e == 'E' || e == 'c') return {};
+            if (e == 'Q' || e == 'E' || e == 'c' || e == 'k' || e == 'g' || e == 'N' || e == 'o') return {};
             const bool alnum = (e >= '0' && e <= '9') || (e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z');
-            if (depth > 0) continue;
-            if (alnum) {
-                endRun();
-                if (e == 'k' || e == 'g' || e == 'N' || e == 'o') return {};
-                auto isHex = [](char h) {
-                    return (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F');
-                };
-                if ((e == 'x' || e == 'p' || e == 'P') && i + 1 < p.size() && p[i + 1] == '{') {
-                    // \x{..}, \p{..}, \P{..}: pass over the braces.
-                    const size_t close = p.find('}', i + 1);
-                    if (close == std::string_view::npos) return {};
-                    i = close;
-                } else if (e == 'x') {
-                    for (int k = 0; k < 2 && i + 1 < p.size() && isHex(p[i + 1]); ++k) ++i;
-                } else if (e == 'p' || e == 'P') {
-                    ++i;  // a one-letter property name
-                } else if (e >= '0' && e <= '9') {
-                    while (i + 1 < p.size() && p[i + 1] >= '0' && p[i + 1] <= '9') ++i;  // back reference or octal
-                }
+            if (!alnum) {
+                run += e;
+                lastLiteral = true;
                 continue;
             }
-            run += e;
-            lastLiteral = true;
+            endRun();
+            if ((e == 'x' || e == 'p' || e == 'P') && i + 1 < p.size() && p[i + 1] == '{') {
+                const size_t close = p.find('}', i + 1);  // \x{..}, \p{..}, \P{..}
+                if (close == std::string_view::npos) return {};
+                i = close;
+            } else if (e == 'x') {
+                for (int k = 0; k < 2 && i + 1 < p.size() && isHex(p[i + 1]); ++k) ++i;
+            } else if (e == 'p' || e == 'P') {
+                ++i;  // a one-letter property name
+            } else if (e >= '0' && e <= '9') {
+                while (i + 1 < p.size() && p[i + 1] >= '0' && p[i + 1] <= '9') ++i;  // back reference or octal
+            }
             continue;
         }
         if (c == '[') {
-            size_t k = i + 1;
-            if (k < p.size() && p[k] == '^') ++k;
-            if (k < p.size() && p[k] == ']') ++k;
-            for (; k < p.size() && p[k] != ']'; ++k) {
-                if (p[k] == '\\') ++k;
-                else if (p[k] == '[' && k + 1 < p.size() && p[k + 1] == ':') {
-                    const size_t close = p.find(":]", k + 2);
-                    if (close == std::string_view::npos) return {};
-                    k = close + 1;
-                }
-            }
-            if (k >= p.size()) return {};
-            i = k;
-            if (depth == 0) endRun();
+            i = classEnd(p, i);
+            if (i == std::string_view::npos) return {};
+            endRun();
             continue;
         }
         if (c == '(') {
-            ++depth;
             endRun();
+            const size_t close = groupEnd(p, i);
+            if (close == std::string_view::npos) return {};
+            const char q = close + 1 < p.size() ? p[close + 1] : '\0';
+            const bool optional =
+                q == '?' || q == '*' || (q == '{' && close + 2 < p.size() && (p[close + 2] == '0' || p[close + 2] == ','));
+            std::string_view body = p.substr(i + 1, close - i - 1);
+            bool plain = true;
+            if (!body.empty() && body[0] == '?') {
+                plain = body.size() >= 2 && body[1] == ':';
+                body.remove_prefix(plain ? 2 : 0);
+            }
+            if (plain && !optional) {
+                const LiteralSet inner = literalsOfAlternation(body);
+                if (betterSet(inner, best)) best = inner;
+            }
+            i = close;
             continue;
         }
-        if (c == ')') {
-            --depth;
-            endRun();
-            continue;
-        }
-        if (c == '|') {
-            if (depth == 0) return {};
-            continue;
-        }
-        if (depth > 0) continue;
+        if (c == ')' || c == '|') return {};  // not one alternative
         if (c == '*' || c == '?' || c == '{') {
             if (lastLiteral) run.pop_back();
             endRun();
@@ -526,11 +566,7 @@ std::string requiredLiteral(std::string_view p)
             }
             continue;
         }
-        if (c == '+') {
-            endRun();
-            continue;
-        }
-        if (c == '.' || c == '^' || c == '$') {
+        if (c == '+' || c == '.' || c == '^' || c == '$') {
             endRun();
             continue;
         }
@@ -541,47 +577,40 @@ std::string requiredLiteral(std::string_view p)
     return best;
 }
 
-// The literals of which every match holds one: one per top-level
-// alternative, or none when an alternative has no literal of 2 bytes or more.
-std::vector<std::string> requiredLiterals(std::string_view p)
+// Every alternative at this level must give a set; the union is the answer.
+LiteralSet literalsOfAlternation(std::string_view p)
 {
-    std::vector<std::string_view> branches;
-    int depth = 0;
+    LiteralSet out;
     size_t from = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        const char c = p[i];
+    for (size_t i = 0; i <= p.size(); ++i) {
+        const char c = i < p.size() ? p[i] : '|';
         if (c == '\\') {
             ++i;
         } else if (c == '[') {
-            size_t k = i + 1;
-            if (k < p.size() && p[k] == '^') ++k;
-            if (k < p.size() && p[k] == ']') ++k;
-            for (; k < p.size() && p[k] != ']'; ++k) {
-                if (p[k] == '\\') ++k;
-                else if (p[k] == '[' && k + 1 < p.size() && p[k + 1] == ':') {
-                    const size_t close = p.find(":]", k + 2);
-                    if (close == std::string_view::npos) return {};
-                    k = close + 1;
-                }
-            }
-            i = k;
+            i = classEnd(p, i);
+            if (i == std::string_view::npos) return {};
         } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == '|' && depth == 0) {
-            branches.push_back(p.substr(from, i - from));
+            i = groupEnd(p, i);
+            if (i == std::string_view::npos) return {};
+        } else if (c == '|') {
+            const LiteralSet s = literalsOfSequence(p.substr(from, i - from));
+            if (s.empty()) return {};
+            for (const std::string& l : s)
+                if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
             from = i + 1;
         }
     }
-    branches.push_back(p.substr(from));
-    std::vector<std::string> out;
-    for (std::string_view b : branches) {
-        std::string l = requiredLiteral(b);
-        if (l.size() < 2) return {};
-        if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(std::move(l));
-    }
     return out;
+}
+
+// The literal set of a whole pattern; inline options that fold case or
+// allow white space anywhere in it give up.
+LiteralSet requiredLiterals(std::string_view p)
+{
+    for (size_t at = p.find("(?"); at != std::string_view::npos; at = p.find("(?", at + 2))
+        for (size_t k = at + 2; k < p.size() && ((p[k] >= 'a' && p[k] <= 'z') || p[k] == '-'); ++k)
+            if (p[k] == 'i' || p[k] == 'x') return {};
+    return literalsOfAlternation(p);
 }
 
 // ---- Search ---------------------------------------------------------------

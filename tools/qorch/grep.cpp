@@ -34,6 +34,7 @@
  * and number, counts as not matching, and makes the exit status 2.
  */
 #include "grep.h"
+#include "grep_count.h"
 
 #include "qorch.hpp"
 
@@ -876,7 +877,7 @@ long long Grep::lineNumber(File& f, const char* p)
 {
     const char* from = f.buf + (f.countPos - f.base);
     if (p > from) {
-        f.countLine += std::count(from, p, '\n');
+        f.countLine += static_cast<long long>(countLineFeeds(from, static_cast<size_t>(p - from)));
         f.countPos = offsetOf(f, p);
     }
     return f.countLine;

@@ -364,11 +364,12 @@ TEST(QorchGrep, BlockSearchAgreesWithLineSearch)
         "\\r$", ".\\r", "[^\\n]+", "\\W\\n\\w", "e\\W*$", "(?m)^b", "(?-m)^b", "\\Ab", "b\\z", "b\\Z", "a(?=\\s)",
         "(?<=\\s)a", "(?>\\s*)z", "\\xE2", ".", "(?i)tom sawyer", "(?i)THE|ING", "(?i)a_B", "(?i)\\bab\\b",
         "1234|_a_", "ab(?i)AB", "a(bc|de)?fg", "(ab)*cd|x(yz)", "(Tom|Finn){0,1}x", "(?:the|a) (boy|girl)",
-        "(Tom|Finn){,2}\\.", "(Tom|)Finn", "([Tt]om|Sid)\\b"};
+        "(Tom|Finn){,2}\\.", "(Tom|)Finn", "([Tt]om|Sid)\\b", "Tom|Finn|river", "the\\.|a\\ b", "ab|", "caf\xC3\xA9|z"};
     struct Way {
         std::vector<std::string> args;
     };
-    const Way ways[] = {{{"-n"}}, {{"-c", "-v"}}, {{"-o", "-b"}}, {{"-n", "-C1"}}, {{"-w", "-c"}}, {{"-x", "-n"}}, {{"-i", "-n"}}};
+    const Way ways[] = {{{"-n"}}, {{"-c", "-v"}}, {{"-o", "-b"}}, {{"-n", "-C1"}}, {{"-w", "-c"}}, {{"-x", "-n"}}, {{"-i", "-n"}},
+                        {{"-F", "-n"}}, {{"-F", "-i", "-c"}}};
     for (const char* pattern : patterns)
         for (size_t w = 0; w < std::size(ways); ++w) {
             // The real text with the first two ways and the default block, the

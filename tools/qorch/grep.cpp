@@ -604,6 +604,30 @@ LiteralSet literalsOfAlternation(std::string_view p)
     return out;
 }
 
+// True when the pattern is nothing but ASCII literals between top-level
+// bars ("Tom|Finn"): then a line that holds one of them matches, and no
+// search needs to confirm it.
+bool onlyLiterals(std::string_view p)
+{
+    bool empty = true;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == '|') {
+            if (empty) return false;
+            empty = true;
+            continue;
+        }
+        if (c >= 0x80 || std::strchr(".^$*+?{}()[]", c) != nullptr || c == '\0') return false;
+        if (c == '\\') {
+            if (i + 1 >= p.size()) return false;
+            const unsigned char e = static_cast<unsigned char>(p[++i]);
+            if (e >= 0x80 || (e >= '0' && e <= '9') || (e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z')) return false;
+        }
+        empty = false;
+    }
+    return !empty;
+}
+
 // The literal set of a whole pattern; inline options that fold case or
 // allow white space anywhere in it give up.
 LiteralSet requiredLiterals(std::string_view p)
@@ -669,7 +693,6 @@ bool nestingBoundReached()
     return written;
 }
 #else
-void markBand() {}
 bool nestingBoundReached() { return false; }
 #endif
 
@@ -795,6 +818,7 @@ private:
     std::vector<Literal> literals_;       // every matching line holds one of them
     std::vector<const char*> litNext_;    // the next place of each in the region, or null
     std::vector<bool> litKnown_;          // whether litNext_ holds a place searched for
+    bool literalsDecide_ = false;         // a line that holds one matches
     bool noPatterns_ = false;
     bool withName_ = false;
     bool context_ = false;
@@ -856,11 +880,16 @@ bool Grep::compile()
             fold = true;
         }
         for (std::string& l : requiredLiterals(p0)) literals_.push_back(makeLiteral(std::move(l), fold));
+        literalsDecide_ = !literals_.empty() && !o_.word && !o_.wholeLine && onlyLiterals(p0);
     }
-    if (literals_.size() > 8) literals_.clear();
+    if (literals_.size() > 8) {
+        literals_.clear();
+        literalsDecide_ = false;
+    }
     if (const char* forced = std::getenv("QORCH_GREP_LINES"); forced && std::strcmp(forced, "1") == 0) {
         useBlock_ = false;
         literals_.clear();
+        literalsDecide_ = false;
     }
     if (useBlock_) {
         block_ = qorch::Regex(body, opts + (o_.multiline ? "" : "m"));
@@ -929,7 +958,7 @@ const char* Grep::nextMatch(File& f, const char* p, const char* end)
             while (ls > p && ls[-1] != '\n') --ls;
             const char* le = static_cast<const char*>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
             if (!le) le = end;
-            if (lineMatches(f, ls, le) == Hit::Yes) return ls;
+            if (literalsDecide_ || lineMatches(f, ls, le) == Hit::Yes) return ls;
             p = le < end ? le + 1 : end;
         }
         return end;

@@ -700,61 +700,30 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32
 bool asciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A literal that a matching line holds; with fold, in either case of its
-// ASCII letters. key: the unit searched for first (the rarest letter in
-// English text, or a unit that is no letter).
+// ASCII letters (then it is searched for in a lowercase copy of the text).
 struct Literal {
     std::string text;
     bool fold = false;
-    size_t key = 0;
-    std::string keySet;  // the key unit in both cases
 };
 
 Literal makeLiteral(std::string text, bool fold)
 {
-    static const char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
     Literal l;
     l.fold = fold && std::any_of(text.begin(), text.end(), asciiLetter);
-    if (l.fold) {
-        int best = -1;
-        for (size_t k = 0; k < text.size(); ++k) {
-            const char* r = std::strchr(kByFrequency, asciiLower(text[k]));
-            const int rank = asciiLetter(text[k]) && r ? static_cast<int>(r - kByFrequency) : 12;
-            if (rank > best) best = rank, l.key = k;
-        }
-        const char c = text[l.key];
-        l.keySet = asciiLetter(c) ? std::string{asciiLower(c), static_cast<char>(asciiLower(c) - 32)} : std::string(1, c);
-    }
+    if (l.fold)
+        for (char& c : text) c = asciiLower(c);
     l.text = std::move(text);
     return l;
 }
 
-// The first place of lit in [p, end), or null.
-const char* findLiteral(const Literal& lit, const char* p, const char* end)
+// The first place of text in [p, end), or null.
+const char* findText(const std::string& text, const char* p, const char* end)
 {
     const size_t slice = size_t(1) << 30;
-    const size_t len = lit.text.size();
-    if (lit.fold) {
-        // Places of the key unit, then the whole literal compared without case.
-        for (const char* q = p + lit.key; q < end && static_cast<size_t>(end - q) >= len - lit.key;) {
-            const size_t n = std::min(static_cast<size_t>(end - q), slice);
-            const size_t at = qorch::find_first_of(std::string_view(q, n), lit.keySet);
-            if (at == qorch::npos) {
-                if (n == static_cast<size_t>(end - q)) return nullptr;
-                q += n;
-                continue;
-            }
-            const char* s = q + at - lit.key;
-            if (static_cast<size_t>(end - s) < len) return nullptr;
-            size_t k = 0;
-            while (k < len && asciiLower(s[k]) == asciiLower(lit.text[k])) ++k;
-            if (k == len) return s;
-            q += at + 1;
-        }
-        return nullptr;
-    }
+    const size_t len = text.size();
     while (static_cast<size_t>(end - p) >= len) {
         const size_t n = std::min(static_cast<size_t>(end - p), slice);
-        const size_t at = qorch::find(std::string_view(p, n), lit.text);
+        const size_t at = qorch::find(std::string_view(p, n), text);
         if (at != qorch::npos) return p + at;
         if (n == static_cast<size_t>(end - p)) return nullptr;
         p += n - (len - 1);
@@ -819,6 +788,9 @@ private:
     std::vector<const char*> litNext_;    // the next place of each in the region, or null
     std::vector<bool> litKnown_;          // whether litNext_ holds a place searched for
     bool literalsDecide_ = false;         // a line that holds one matches
+    std::unique_ptr<char[]> lower_;       // the region in lowercase, for folded literals
+    size_t lowerSize_ = 0;
+    const char* lowerBase_ = nullptr;     // the region's start
     bool noPatterns_ = false;
     bool withName_ = false;
     bool context_ = false;
@@ -948,7 +920,13 @@ const char* Grep::nextMatch(File& f, const char* p, const char* end)
             for (size_t k = 0; k < literals_.size(); ++k) {
                 const char*& next = litNext_[k];
                 if (!litKnown_[k] || (next != nullptr && next < p)) {
-                    next = findLiteral(literals_[k], p, end);
+                    if (literals_[k].fold) {
+                        const char* low = lower_.get() + (p - lowerBase_);
+                        const char* at = findText(literals_[k].text, low, low + (end - p));
+                        next = at ? p + (at - low) : nullptr;
+                    } else {
+                        next = findText(literals_[k].text, p, end);
+                    }
                     litKnown_[k] = true;
                 }
                 if (next != nullptr && next < s) s = next;
@@ -1155,6 +1133,20 @@ void Grep::region(File& f, const char* rs, const char* re)
     // Not yet searched in this region: below any place the search starts from.
     litNext_.assign(literals_.size(), nullptr);
     litKnown_.assign(literals_.size(), false);
+    if (std::any_of(literals_.begin(), literals_.end(), [](const Literal& l) { return l.fold; })) {
+        const size_t n = static_cast<size_t>(re - rs);
+        if (lowerSize_ < n) {
+            lower_.reset(new char[n]);
+            lowerSize_ = n;
+        }
+        for (size_t at = 0; at < n;) {
+            const size_t piece = std::min(n - at, size_t(1) << 30);
+            qorsLowercaseLatin_8u(reinterpret_cast<const Qor8u*>(rs + at), reinterpret_cast<Qor8u*>(lower_.get() + at),
+                                  static_cast<Qor32s>(piece));
+            at += piece;
+        }
+        lowerBase_ = rs;
+    }
     const char* p = rs;
     while (p < re && !f.stop) {
         const char* m = nextMatch(f, p, re);

@@ -4,8 +4,12 @@
  *
  * Input is read in blocks (4 MiB by default, on line boundaries), and each
  * read is searched as soon as it arrives, so the lines of a pipe come out as
- * they come in. Two ways to find the matching lines:
+ * they come in. Three ways to find the matching lines:
  *
+ * - Literal search. When every match must hold one of a few literals (a text
+ *   analysis of the pattern finds them, through groups that must match and
+ *   under case folding), only the lines that hold one are searched on their
+ *   own; a pattern that is nothing but such literals needs no search at all.
  * - Block search. The pattern, compiled with the m option so that "^" and
  *   "$" mean line start and line end, is searched once over a window of
  *   whole lines. The line around the match start is then searched on its
@@ -23,15 +27,20 @@
  * piece of a match that ran past the line end and so reject a start where
  * the lone line matches: any of these, or anything that looks like one,
  * sends the pattern to the line search. So does the s option: a "." that
- * runs to the window's end and back costs time in the square of the window. The lookarounds that -w adds test
- * one unit that is never a line feed, which behaves the same on both sides.
- * A block search that reaches the match limit searches its window line by
- * line instead, so the answer never depends on the limit of a window.
+ * runs to the window's end and back costs time in the square of the window.
+ * The lookarounds that -w adds test one unit that is never a line feed,
+ * which behaves the same on both sides. A block search that reaches the
+ * match limit searches its window line by line instead, so the answer never
+ * depends on the limit of a window.
  *
  * The match limit of a line search grows with the line: budget(n) =
  * min(2^31 - 1, 1,000,000 + 1,000 n) node executions for n bytes, unless
- * --match-limit sets one. A line that reaches it is reported with its file
- * and number, counts as not matching, and makes the exit status 2.
+ * --match-limit sets one. A line that reaches it (or the nesting bound, told
+ * apart below) is reported with its file and number, counts as not
+ * matching, and makes the exit status 2.
+ *
+ * For tests, QORCH_GREP_BLOCK=N sets the block (and window) size in bytes and
+ * QORCH_GREP_LINES=1 uses the line search alone.
  */
 #include "grep.h"
 #include "grep_count.h"

@@ -6,10 +6,12 @@
  *
  * Exit status: 0 success (grep: something matched), 1 nothing matched or
  * not found, 2 an error (bad pattern, unreadable file, bad usage).
- * grep and trim read their input line by line; the other commands that
- * read input stream it in blocks (streams.cpp), so memory stays bounded by
- * the longest line or the block size.
+ * grep reads its input in large blocks (grep.cpp); trim reads it line by
+ * line; the other commands that read input stream it in blocks
+ * (streams.cpp), so memory stays bounded by the longest line or the block
+ * size.
  */
+#include "grep.h"
 #include "qorch.hpp"
 #include "streams.h"
 
@@ -39,7 +41,7 @@ int usage()
 {
     std::fputs(
         "usage: qorch COMMAND [ARGS]\n"
-        "  grep [-i] [-m] [-s] [-x] [-c] [-o] [-n] [--bytes] [--match-limit N] PATTERN [FILE...]\n"
+        "  grep [OPTION]... PATTERNS [FILE]...   (qorch grep --help)\n"
         "  replace [-g] PATTERN TEMPLATE [FILE]   (line by line; without -g the first match only)\n"
         "  find [-r] NEEDLE [FILE]   (the byte offset of the first or last NEEDLE)\n"
         "  split DELIM [FILE]   (one token per line)\n"
@@ -146,105 +148,7 @@ void reportPatternError(const char* pattern, const qorch::Error& e)
     }
 }
 
-// ---- grep --------------------------------------------------------------
-
-int cmdGrep(int argc, char** argv)
-{
-    std::string options;
-    bool count = false, only = false, numbers = false, bytes = false;
-    long long limit = 0x7FFFFFFF;
-    int i = 0;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
-        const std::string a = argv[i];
-        if (a == "--") { ++i; break; }
-        if (a == "--bytes") { bytes = true; continue; }
-        if (a == "--match-limit") {
-            if (i + 1 >= argc) return usage();
-            char* end = nullptr;
-            limit = std::strtoll(argv[++i], &end, 10);
-            if (*end != '\0' || limit < 0 || limit > 0x7FFFFFFF) {
-                std::fprintf(stderr, "qorch: bad match limit %s\n", argv[i]);
-                return 2;
-            }
-            continue;
-        }
-        for (size_t k = 1; k < a.size(); ++k) {
-            switch (a[k]) {
-            case 'i': case 'm': case 's': case 'x': options += a[k]; break;
-            case 'c': count = true; break;
-            case 'o': only = true; break;
-            case 'n': numbers = true; break;
-            default: std::fprintf(stderr, "qorch: unknown option -%c\n", a[k]); return usage();
-            }
-        }
-    }
-    if (i >= argc) return usage();
-    const char* pattern = argv[i++];
-    qorch::Regex re(pattern, options);
-    if (!re) {
-        reportPatternError(pattern, re.error());
-        return 2;
-    }
-    re.set_match_limit(static_cast<Qor32s>(limit));
-    if (bytes) re.set_utf8(false);
-
-    std::vector<const char*> files(argv + i, argv + argc);
-    if (files.empty()) files.push_back(nullptr);
-    const bool prefix = files.size() > 1;
-    bool any = false, failed = false;
-    for (const char* path : files) {
-        Input in(path);
-        if (!in.ok()) {
-            failed = true;
-            continue;
-        }
-        long long lineNo = 0, matchedLines = 0;
-        std::string line;
-        bool lf = false;
-        while (in.readLine(line, lf)) {
-            ++lineNo;
-            qorch::Error err;
-            if (only) {
-                const std::vector<qorch::Match> all = re.find_all(line, &err);
-                if (!err && !all.empty()) {
-                    ++matchedLines;
-                    if (!count)
-                        for (const qorch::Match& m : all) {
-                            if (m[0].empty()) continue;
-                            if (prefix) std::printf("%s:", in.name.c_str());
-                            if (numbers) std::printf("%lld:", lineNo);
-                            writeAll(m[0]);
-                            writeAll("\n");
-                        }
-                }
-            } else {
-                const bool hit = re.search(line, &err).has_value();
-                if (hit) {
-                    ++matchedLines;
-                    if (!count) {
-                        if (prefix) std::printf("%s:", in.name.c_str());
-                        if (numbers) std::printf("%lld:", lineNo);
-                        writeAll(line);
-                        writeAll("\n");
-                    }
-                }
-            }
-            if (err) {
-                std::fprintf(stderr, "qorch: %s: line %lld: %s\n", in.name.c_str(), lineNo, err.message());
-                failed = true;
-            }
-        }
-        if (count) {
-            if (prefix) std::printf("%s:", in.name.c_str());
-            std::printf("%lld\n", matchedLines);
-        }
-        if (matchedLines > 0) any = true;
-    }
-    if (failed) return 2;
-    return any ? 0 : 1;
-}
-
-// ---- trim -------------------------------------------------
+// ---- trim --------------------------------------------------------------
 
 int cmdTrim(int argc, char** argv)
 {
@@ -314,7 +218,7 @@ int main(int argc, char** argv)
     const std::string cmd = argv[1];
     int n = argc - 2;
     char** a = argv + 2;
-    if (cmd == "grep") return cmdGrep(n, a);
+    if (cmd == "grep") return qorchtool::grepMain(n, a);
     if (cmd == "replace") return cmdReplace(n, a);
     if (cmd == "find") return cmdFind(n, a);
     if (cmd == "split") return cmdSplit(n, a);

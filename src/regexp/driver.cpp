@@ -477,7 +477,8 @@ QorStatus ownRegExpFind_8u(const Qor8u* pSrc, Qor32s srcLen, QorsRegExp* pRegExp
                 while (i < nodes && c.program[i].w0 == reOpSetFlags)
                     flags = static_cast<Qor32u>(c.program[i++].w1);
                 if (i + 1 <= nodes && c.program[i].w0 == reOpString &&
-                    !(i + 1 < nodes && (c.program[i + 1].w0 == reOpLazy || c.program[i + 1].w0 == reOpGreedy))) {
+                    !(i + 1 < nodes && (c.program[i + 1].w0 == reOpLazy || c.program[i + 1].w0 == reOpGreedy)) &&
+                    !((flags & reOpt_i) && c.program[i].w1 == reStringMultiUnit)) {
                     s.lead = reLoadRef(c.program, c.program[i].w4);
                     s.leadLen = c.program[i].w2;
                     s.leadFold = (flags & reOpt_i) != 0;

@@ -84,16 +84,22 @@ int readBraces(const char* pat, Qor32s p, Qor32s* pMin, Qor32s* pMax, Qor32s* pE
     return 1;
 }
 
-bool isQuantifierAt(const char* pat, Qor32s p)
+/* The quantifier that starts at pat[p], if any, and whether it is lazy. */
+ReNextQuantifier quantifierAt(const char* pat, Qor32s p)
 {
     const char c = pat[p];
-    if (c == '*' || c == '+' || c == '?')
-        return true;
-    if (c != '{')
-        return false;
-    Qor32s a, b, end, err;
-    return readBraces(pat, p, &a, &b, &end, &err) != 0;
+    Qor32s end = p + 1;
+    if (c == '{') {
+        Qor32s a, b, err;
+        if (readBraces(pat, p, &a, &b, &end, &err) == 0)
+            return reNextNone;
+    } else if (c != '*' && c != '+' && c != '?') {
+        return reNextNone;
+    }
+    return pat[end] == '?' ? reNextLazy : reNextGreedy;
 }
+
+bool isQuantifierAt(const char* pat, Qor32s p) { return quantifierAt(pat, p) != reNextNone; }
 
 bool isXSpace(char c) { return c == '\t' || c == '\f' || c == '\r' || c == ' ' || c == '\n'; }
 
@@ -135,7 +141,7 @@ QorStatus parseEscape(ReParser* ps)
         ps->pos = at + 2;
         return qorStsOk;
     case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
-        reEmitCharType(em, c, isQuantifierAt(pat, at + 2));
+        reEmitCharType(em, c, quantifierAt(pat, at + 2));
         ps->pos = at + 2;
         return qorStsOk;
     case 'E':
@@ -395,7 +401,7 @@ QorStatus reParseMain(ReParser* ps)
             st = reParseClass(ps);
             break;
         case '.':
-            reEmitCharType(em, '.', isQuantifierAt(pat, at + 1));
+            reEmitCharType(em, '.', quantifierAt(pat, at + 1));
             ps->pos = at + 1;
             break;
         case '*':

@@ -22,6 +22,7 @@ struct Item {
     Qor32s value;     /* single: the character; type: the letter */
     bool codePoint;   /* single: a reOpCodePoint member ("\x{...}", UTF-8 of 256 or more) */
     bool quoted;      /* single: from "\Q...\E" (a range end is not checked) */
+    bool decoded;     /* single: a multi-unit UTF-8 sequence of the pattern */
     Qor32s errAt;     /* single: the offset reported for a reversed range */
     Qor32s end;       /* the offset after the item */
     int posix;        /* POSIX: name index */
@@ -35,31 +36,6 @@ QorStatus fail(ReParser* ps, QorStatus st, Qor32s offset)
     return st;
 }
 
-/* A UTF-8 sequence at pat[p] (a byte of 128 or more): its code point and
- * length, or the byte alone when it is not a well-formed, shortest form. */
-Qor32s decodeUtf8(const char* pat, Qor32s p, Qor32s* pLen)
-{
-    const Qor8u lead = static_cast<Qor8u>(pat[p]);
-    int n = 0;
-    while (n < 8 && (lead & (0x80u >> n)))
-        ++n;
-    *pLen = 1;
-    if (n < 2 || n > 6)
-        return lead;
-    static const Qor32u kShorterMax[7] = {0, 0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF};
-    Qor32u v = lead & (0x7Fu >> n);
-    for (int i = 1; i < n; ++i) {
-        const Qor8u b = static_cast<Qor8u>(pat[p + i]);
-        if ((b & 0xC0) != 0x80)
-            return lead; /* a zero byte stops here too */
-        v = (v << 6) | (b & 0x3F);
-    }
-    if (v <= kShorterMax[n])
-        return lead;
-    *pLen = n;
-    return static_cast<Qor32s>(v);
-}
-
 /* Reads the item at ps->pos inside a class (not in quote mode). */
 QorStatus readItem(ReParser* ps, Item* it)
 {
@@ -67,6 +43,7 @@ QorStatus readItem(ReParser* ps, Item* it)
     const Qor32s at = ps->pos;
     const Qor8u c = static_cast<Qor8u>(pat[at]);
     it->codePoint = false;
+    it->decoded = false;
     it->quoted = false;
     it->errAt = at;
     it->delim = -1;
@@ -99,8 +76,9 @@ QorStatus readItem(ReParser* ps, Item* it)
         it->kind = itemSingle;
         if (c >= 128) {
             Qor32s n;
-            it->value = decodeUtf8(pat, at, &n);
+            it->value = reDecodeUtf8Text(pat + at, 6, &n);  /* stops at the terminating zero */
             it->codePoint = it->value >= 256;
+            it->decoded = n > 1;
             it->end = at + n;
         } else {
             it->value = c;
@@ -263,6 +241,7 @@ QorStatus reParseClass(ReParser* ps)
             it.kind = itemSingle;
             it.value = static_cast<Qor8u>(c);
             it.codePoint = false;
+            it.decoded = false;
             it.quoted = true;
             it.errAt = p;
             it.end = p + 1;
@@ -347,7 +326,7 @@ QorStatus reParseClass(ReParser* ps)
         switch (it.kind) {
         case itemSingle:
             lastValue = it.value;
-            lastIdx = reEmitClassChar(em, it.value, it.codePoint);
+            lastIdx = reEmitClassChar(em, it.value, it.codePoint, it.decoded);
             if (it.delim >= 0) {
                 lastValue = it.delim;
                 lastIdx = reEmitClassChar(em, it.delim, false);

@@ -14,6 +14,8 @@
  */
 #include "regexp/emitter.h"
 
+#include "regexp/unicode.h"
+
 #include <cstring>
 
 namespace {
@@ -143,12 +145,12 @@ Qor32s reDecodeUtf8Text(const char* s, Qor32s avail, Qor32s* pLen)
     return static_cast<Qor32s>(v);
 }
 
-void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32s first, Qor32u flags)
+void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32u flags)
 {
     e->prog = prog;
     e->pattern = pattern;
     e->capacity = capacity;
-    e->next = first;
+    e->next = 0;
     e->candidate = -1;
     e->depth = 0;
     e->flags = flags;
@@ -176,6 +178,27 @@ Qor32s reEmitNode(ReEmitter* e, Qor32u op, Qor32s w1, Qor32s w2, Qor32s w3)
     n.w3 = w3;
     n.w4 = 0;
     return e->next++;
+}
+
+Qor32s reEmitAppend(ReEmitter* e, const QorsRegExpNode& node)
+{
+    if (!reEmitRoom(e))
+        return -1;
+    e->prog[e->next] = node;
+    return e->next++;
+}
+
+bool reEmitProperty(ReEmitter* e, const char** pCursor, Qor32s negated)
+{
+    /* The property lookup writes its one node into a scratch node; the node
+     * joins the program through the bounds-checked append. */
+    QorsRegExpNode node{};
+    Qor32s count = 0;
+    if (ownRegExpProperty(pCursor, &node, &count, negated) != 0)
+        return false;
+    if (count == 1)
+        reEmitAppend(e, node);
+    return true;
 }
 
 void reEmitRunByte(ReEmitter* e, Qor32s offset)
@@ -545,7 +568,7 @@ ReClassResult reEmitClassClose(ReEmitter* e, Qor32s header)
     return reClassOk;
 }
 
-bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes)
+bool reEmitFinish(ReEmitter* e, size_t programBytes, Qor32s* pRequired)
 {
     QorsRegExpNode* prog = e->prog;
     Qor32s cand = e->candidate;
@@ -570,8 +593,6 @@ bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes)
         n.w4 = reStoreRef(area, area + used);
         used += len;
     }
-    header->nodeCount = e->next;
-    header->requiredLiteral = cand < 0 ? -1 : cand;
-    header->matchLimit = 10000;
+    *pRequired = cand < 0 ? -1 : cand;
     return true;
 }

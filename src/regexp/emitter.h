@@ -47,13 +47,19 @@ enum ReClassResult { reClassOk, reClassEmpty, reClassOnlyCaret };
  * not a well-formed, shortest form of 2 to 6 bytes. */
 Qor32s reDecodeUtf8Text(const char* s, Qor32s avail, Qor32s* pLen);
 
-void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32s first, Qor32u flags);
+void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32u flags);
 
 /* Appends a node with the given words (the rest cleared); its index, or -1
  * when there is no room. */
 Qor32s reEmitNode(ReEmitter* e, Qor32u op, Qor32s w1 = 0, Qor32s w2 = 0, Qor32s w3 = 0);
-/* True when one more node fits (for services that append on their own). */
+/* Appends a copy of node; its index, or -1 when there is no room. */
+Qor32s reEmitAppend(ReEmitter* e, const QorsRegExpNode& node);
+/* True when one more node fits (sets overflow when not). */
 bool reEmitRoom(ReEmitter* e);
+/* The property after "\p" (negated 0) or "\P" (negated -1), *pCursor at
+ * the "p" or "P": appends its node and leaves *pCursor after it. False,
+ * with *pCursor at the offset to report, for a bad property. */
+bool reEmitProperty(ReEmitter* e, const char** pCursor, Qor32s negated);
 
 /* Adds the pattern byte at offset to the pending run (runs are contiguous). */
 void reEmitRunByte(ReEmitter* e, Qor32s offset);
@@ -99,9 +105,11 @@ int rePosixName(const char* s, char delim, Qor32s* pLen);
 void reEmitPosix(ReEmitter* e, int nameIndex, bool negated);
 ReClassResult reEmitClassClose(ReEmitter* e, Qor32s header);
 
-/* Finishing: required literal, literal bytes after the last node, header.
- * False when the literal bytes would not fit (never for a sound count). */
-bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes);
+/* Finishing: copies the literal bytes after the last node (the program
+ * area has programBytes) and gives the required literal (the index of a
+ * literal node, or -1). False when the bytes would not fit (never for a
+ * sound count). The header is the compiler's to write. */
+bool reEmitFinish(ReEmitter* e, size_t programBytes, Qor32s* pRequired);
 
 /* What a lookbehind width counts: characters of UTF-8 text, or units. */
 enum ReWidthUnit { reWidthChars, reWidthUnits };

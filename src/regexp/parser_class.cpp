@@ -90,6 +90,21 @@ QorStatus readItem(ReParser* ps, Item* it)
     it->kind = itemSingle;
     it->errAt = at + 1;
     it->end = at + 2;
+    ReEscapeValue ev;
+    switch (reReadEscapeValue(pat, at, &ev)) {
+    case reEscapeValueRead:
+        it->value = ev.value;
+        it->codePoint = ev.codePoint;
+        it->errAt = ev.lastAt;
+        it->end = ev.end;
+        return qorStsOk;
+    case reEscapeNoBrace:
+        return fail(ps, qorStsRegExpBadEscape, ev.end);
+    case reEscapeCutOff:
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    case reEscapeOther:
+        break;
+    }
     switch (e) {
     case 0:
         return fail(ps, qorStsRegExpBadSyntax, at);
@@ -113,28 +128,10 @@ QorStatus readItem(ReParser* ps, Item* it)
         }
         return qorStsOk;
     case ']': it->value = ']'; return qorStsOk;
-    case 'a': it->value = 7; return qorStsOk;
     case 'b': it->value = 8; return qorStsOk;
-    case 'e': it->value = 27; return qorStsOk;
-    case 'f': it->value = 12; return qorStsOk;
-    case 'n': it->value = 10; return qorStsOk;
-    case 'r': it->value = 13; return qorStsOk;
-    case 't': it->value = 9; return qorStsOk;
-    case 'v': it->value = 11; return qorStsOk;
-    case 'c': {
-        const Qor8u x = static_cast<Qor8u>(pat[at + 2]);
-        if (x == 0)
-            return fail(ps, qorStsRegExpBadSyntax, at);
-        it->value = reControlValue(x);
-        it->end = at + 3;
-        return qorStsOk;
-    }
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
-        Qor32s q = at + 1;
-        Qor32s v = 0;
-        while (q - (at + 1) < 3 && reIsOctal(pat[q]))
-            v = v * 8 + (pat[q++] - '0');
-        it->value = v;
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+        Qor32s q = 0;
+        it->value = reReadOctal(pat, at + 1, 3, &q);
         it->errAt = q - 1;
         it->end = q;
         return qorStsOk;
@@ -144,29 +141,6 @@ QorStatus readItem(ReParser* ps, Item* it)
         it->errAt = at;
         it->end = at + 1; /* the digit is read again as a member */
         return qorStsOk;
-    case 'x': {
-        if (pat[at + 2] == '{') {
-            Qor32s q = at + 3;
-            Qor32u v = 0;
-            while (q - (at + 3) < 8 && reHexValue(pat[q]) >= 0)
-                v = v * 16 + static_cast<Qor32u>(reHexValue(pat[q++]));
-            if (pat[q] != '}')
-                return fail(ps, qorStsRegExpBadEscape, q);
-            it->value = static_cast<Qor32s>(v);
-            it->codePoint = true;
-            it->errAt = q;
-            it->end = q + 1;
-            return qorStsOk;
-        }
-        Qor32s q = at + 2;
-        Qor32s v = 0;
-        while (q - (at + 2) < 2 && reHexValue(pat[q]) >= 0)
-            v = v * 16 + reHexValue(pat[q++]);
-        it->value = v;
-        it->errAt = q - 1;
-        it->end = q;
-        return qorStsOk;
-    }
     default:
         it->value = static_cast<Qor8u>(e);
         it->errAt = at;
@@ -186,10 +160,8 @@ QorStatus emitItem(ReParser* ps, const Item& it)
         reEmitPosix(em, it.posix, it.negated);
         break;
     case itemProperty: {
-        if (!reEmitRoom(em))
-            return qorStsOk;
         const char* cur = ps->pat + ps->pos + 1;
-        if (ownRegExpProperty(&cur, em->prog, &em->next, it.negated ? -1 : 0) != 0)
+        if (!reEmitProperty(em, &cur, it.negated ? -1 : 0))
             return fail(ps, qorStsRegExpBadEscape, static_cast<Qor32s>(cur - ps->pat));
         ps->pos = static_cast<Qor32s>(cur - ps->pat);
         return qorStsOk;

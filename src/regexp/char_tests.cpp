@@ -84,7 +84,7 @@ bool reInsideChar(const Qor8u* floor, const Qor8u* pos, const Qor8u* limit)
 Qor32s reTypeTest(Qor32s letter, Qor32u u, bool dotAll)
 {
     switch (letter) {
-    case '.': return (dotAll || u != 10) ? 0 : -1;
+    case '.': return (dotAll || u != reLineFeed) ? 0 : -1;
     case 'd': return (u - '0' < 10u) ? 0 : -1;
     case 'D': return (u - '0' < 10u) ? -1 : 0;
     case 's': return (u == 32 || u - 9 < 2u || u - 12 < 2u) ? 0 : -1;

@@ -73,11 +73,11 @@ Qor32s quickCount(const QorsRegExpNode* body, Qor32s len)
             ++count;
             break;
         case reOpString:
-            count += body[i].w2;
+            count += reStringLength(body[i]);
             break;
         case reOpClass:
             ++count;
-            i += body[i].w2;
+            i += reItemSpan(body[i]) - 1;
             break;
         case reOpGreedy:
             break;
@@ -316,7 +316,7 @@ bool reEmitQuantifier(ReEmitter* e, Qor32s min, Qor32s max, bool lazy, bool afte
     } else if (e->next > 0 && e->prog[e->next - 1].w0 == reOpString) {
         const Qor32s idx = e->next - 1;
         const Qor32s start = static_cast<Qor32s>(e->prog[idx].w4);
-        const Qor32s len = e->prog[idx].w2;
+        const Qor32s len = reStringLength(e->prog[idx]);
         const Qor32s last = lastCharLength(e->pattern + start, len);
         if (len > last) {
             const bool wasCandidate = e->candidate == idx;
@@ -365,7 +365,7 @@ bool reEmitQuantifier(ReEmitter* e, Qor32s min, Qor32s max, bool lazy, bool afte
         /* The opener: the nearest one before the end node with the same
          * signed serial (groups nested inside carry larger serials). */
         Qor32s p = endIdx - 1;
-        while (p >= 0 && !(reIsOpenerOp(e->prog[p].w0) && e->prog[p].w1 == end.w1))
+        while (p >= 0 && !(reIsOpenerOp(e->prog[p].w0) && reSerialOf(e->prog[p]) == reSerialOf(end)))
             --p;
         if (p >= 0 && reIsLookaroundOp(e->prog[p].w0)) {
             --e->next;            /* a repeated lookaround is tested once */
@@ -413,7 +413,7 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
     }
 
     Qor32s mark = 0;
-    if ((op == reOpGroup || op == reOpNoCapture) && body > 0 && reIsQuantifierOp(prog[e->next - 1].w0) && count == 1)
+    if ((op == reOpGroup || op == reOpNoCapture) && body > 0 && reIsQuantifier(prog[e->next - 1]) && count == 1)
         mark = 1;
     const bool isolated = op == reOpOnceOnly || reIsLookaroundOp(op);
     const Qor32s signedSerial = isolated ? -serial : serial;
@@ -436,10 +436,10 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
         if (q < endIdx && prog[q].w0 == reOpBackRef)
             yes = q + 1;
         else if (q < endIdx && reIsLookaroundOp(prog[q].w0))
-            yes = q + prog[q].w2 + 2;
+            yes = reEndOf(q, prog[q]) + 1;
         else
             return reCloseBad;
-        if (yes < endIdx && reIsQuantifierOp(prog[yes].w0))
+        if (yes < endIdx && reIsQuantifier(prog[yes]))
             return reCloseBad;
         if (bars > 1)
             return reCloseBad;
@@ -449,7 +449,7 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
         for (Qor32s i = p + 1; i < endIdx; ++i) {
             if (prog[i].w0 == reOpBackRef)
                 return reCloseBad;
-            if (reIsQuantifierOp(prog[i].w0) && prog[i].w1 != prog[i].w2)
+            if (reIsQuantifier(prog[i]) && reQuantMin(prog[i]) != reQuantMax(prog[i]))
                 return reCloseBad;
         }
         const Qor32s width = ownRegExpFixedWidth(prog + p, body, e->pattern);
@@ -574,7 +574,7 @@ bool reEmitFinish(ReEmitter* e, size_t programBytes, Qor32s* pRequired)
     Qor32s cand = e->candidate;
     if (cand >= 0) {
         for (Qor32s i = cand + 1; i < e->next; ++i) {
-            if (!reIsQuantifierOp(prog[i].w0)) {
+            if (!reIsQuantifier(prog[i])) {
                 cand = -1;
                 break;
             }
@@ -586,7 +586,7 @@ bool reEmitFinish(ReEmitter* e, size_t programBytes, Qor32s* pRequired)
         QorsRegExpNode& n = prog[i];
         if (n.w0 != reOpString)
             continue;
-        const size_t len = static_cast<size_t>(n.w2);
+        const size_t len = static_cast<size_t>(reStringLength(n));
         if (len > programBytes - used)
             return false;
         std::memcpy(area + used, e->pattern + n.w4, len);

@@ -43,17 +43,21 @@ enum : Qor32u {
 
 /* Opcodes (w0). Operand words not named are not read by the matcher. */
 enum ReOpcode : Qor32u {
-    reOpChar          = 0x10000000, /* w1 byte 0..255; w3 inversion word as class member, flag word when requiredLiteral */
-    reOpString        = 0x10000001, /* w2 n >= 2; w4 ref to the n bytes (program area); w3 flag word when requiredLiteral */
+    reOpChar          = 0x10000000, /* w1 byte 0..255; w3 inversion word as class member, flag word when requiredLiteral;
+                                       w2 reMemberDecoded or 0 as class member */
+    reOpString        = 0x10000001, /* w2 n >= 2; w4 ref to the n bytes (program area); w3 flag word when requiredLiteral;
+                                       w1 reStringMultiUnit or 0; a quantifier after it repeats the whole string, which
+                                       the compiler makes one character */
     reOpBackRef       = 0x10000002, /* w1 capture number; w2 0; after reOpCond: the condition "capture w1 has matched" */
     reOpClass         = 0x10000003, /* w1 inversion word (0 "[", -1 "[^"); w2 k member nodes follow */
     reOpCharType      = 0x10000004, /* w1 type letter . d D s S w W; w3 inversion word as class member (w4 1 there: compiler bookkeeping) */
-    reOpAssert        = 0x10000005, /* w1 kind ^ $ A G Z z b B, or 128 = subject start or after a line feed */
+    reOpAssert        = 0x10000005, /* w1 kind ^ $ A G Z z b B, or reAssertLineStart */
     reOpAlt           = 0x10000006, /* w1 signed serial of the owner (0 top level); w2 flag word where the bar stands */
     reOpClassRange    = 0x10000007, /* class member: w1 low, w2 high code points; w3 inversion word */
     reOpLazy          = 0x10000008, /* w1 minimum, w2 maximum (reRepeatInfinite = none) */
     reOpGreedy        = 0x10000009, /* w1 minimum, w2 maximum */
-    reOpLookBehind    = 0x1000000A, /* w1 -serial; w2 L body nodes; w3 width in characters */
+    reOpLookBehind    = 0x1000000A, /* w1 -serial; w2 L body nodes; w3 width in characters of UTF-8 text;
+                                       w4 width in units (every item one unit, a string its bytes) */
     reOpNegLookBehind = 0x1000000B, /* as reOpLookBehind */
     reOpLookAhead     = 0x1000000C, /* w1 -serial; w2 L */
     reOpNegLookAhead  = 0x1000000D, /* as reOpLookAhead */

@@ -30,6 +30,12 @@
  * - "\xHH" is one byte (a unit) in our patterns and a code point in PCRE2's
  *   UTF mode, so the UTF-8 grammar writes non-ASCII characters as UTF-8 or
  *   as "\x{...}".
+ * - A pattern is compiled without regard to the subject format: under
+ *   format 0 a quantifier after a literal UTF-8 character still repeats the
+ *   whole character ("é{2}" needs C3 A9 C3 A9), where PCRE2 without UTF
+ *   repeats its last byte; and "[é]" holds the code point E9, which under
+ *   format 0 is the byte E9, where PCRE2 without UTF holds the bytes C3 and
+ *   A9. Comparisons without UTF keep non-ASCII characters out of patterns.
  */
 #include "match_support.h"
 

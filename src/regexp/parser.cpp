@@ -155,9 +155,35 @@ ReNextQuantifier quantifierAt(const char* pat, Qor32s p)
     return pat[end] == '?' ? reNextLazy : reNextGreedy;
 }
 
-bool isQuantifierAt(const char* pat, Qor32s p) { return quantifierAt(pat, p) != reNextNone; }
-
 bool isXSpace(char c) { return c == '\t' || c == '\f' || c == '\r' || c == ' ' || c == '\n'; }
+
+/* The quantifier that follows an item ending at pat[p], past what the main
+ * pass passes over on its way to it: "(?#...)" comments, "\E", and under
+ * option x white space and "#" comments. */
+ReNextQuantifier quantifierAfter(const char* pat, Qor32s p, Qor32u flags)
+{
+    const bool x = (flags & reOpt_x) != 0;
+    for (;;) {
+        if (pat[p] == '(' && pat[p + 1] == '?' && pat[p + 2] == '#') {
+            Qor32s q = p + 3;
+            while (pat[q] != 0 && pat[q] != ')')
+                ++q;
+            if (pat[q] == 0)
+                break;
+            p = q + 1;
+        } else if (pat[p] == '\\' && pat[p + 1] == 'E') {
+            p += 2;
+        } else if (x && isXSpace(pat[p])) {
+            ++p;
+        } else if (x && pat[p] == '#') {
+            while (pat[p] != 0 && pat[p] != '\n')
+                ++p;
+        } else {
+            break;
+        }
+    }
+    return quantifierAt(pat, p);
+}
 
 /* The quantifier at the cursor ("*", "+", "?" or a brace form). */
 QorStatus parseQuantifier(ReParser* ps, Qor32s min, Qor32s max, Qor32s end)
@@ -213,7 +239,7 @@ QorStatus parseEscape(ReParser* ps)
         ps->pos = at + 2;
         return qorStsOk;
     case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
-        reEmitCharType(em, c, quantifierAt(pat, at + 2));
+        reEmitCharType(em, c, quantifierAfter(pat, at + 2, em->flags));
         ps->pos = at + 2;
         return qorStsOk;
     case 'E':
@@ -387,7 +413,7 @@ QorStatus parseClose(ReParser* ps)
     if (em->depth == 0)
         return fail(ps, qorStsRegExpBadSyntax, at);
     const Qor32u restored = ps->flagStack[em->depth - 1];
-    const ReCloseResult r = reEmitClose(em, restored, isQuantifierAt(ps->pat, at + 1));
+    const ReCloseResult r = reEmitClose(em, restored, quantifierAfter(ps->pat, at + 1, restored) != reNextNone);
     if (r == reCloseBad)
         return fail(ps, qorStsRegExpBadSyntax, at);
     if (r == reCloseRemoved)
@@ -424,7 +450,7 @@ QorStatus reParseMain(ReParser* ps)
             st = reParseClass(ps);
             break;
         case '.':
-            reEmitCharType(em, '.', quantifierAt(pat, at + 1));
+            reEmitCharType(em, '.', quantifierAfter(pat, at + 1, em->flags));
             ps->pos = at + 1;
             break;
         case '*':

@@ -1,6 +1,8 @@
 /*
  * compiler.cpp - ownRegExpCompile: the one owner of a compilation and of
- * every write to the object's header.
+ * every write to the object's header (the setters of the format and the
+ * match limit store theirs through ownRegExpStoreFormat and
+ * ownRegExpStoreMatchLimit).
  *
  * Steps of a compilation: null checks; the start node (".*" or ".+" at the
  * start, or "(?:.*)" / "(?:.+)"); the options string; the pre-scan; the
@@ -107,4 +109,14 @@ QorStatus ownRegExpCompile(const char* pattern, const char* options, QorsRegExp*
     header->requiredLiteral = required;
     header->matchLimit = 10000;
     return qorStsOk;
+}
+
+void ownRegExpStoreFormat(QorsRegExp* pRegExp, Qor32s format)
+{
+    reHeader(pRegExp)->format = format;
+}
+
+void ownRegExpStoreMatchLimit(QorsRegExp* pRegExp, Qor32s matchLimit)
+{
+    reHeader(pRegExp)->matchLimit = matchLimit;
 }

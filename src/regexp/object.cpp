@@ -83,7 +83,7 @@ QORCH_FUNC(QorStatus) qorsRegExpSetFormat(QorsRegExpFormat format, QorsRegExp* p
         return qorStsNullPtr;
     if (format != 0 && format != 1)
         return qorStsBadArg;
-    reHeader(pRegExp)->format = format;
+    ownRegExpStoreFormat(pRegExp, format);
     return qorStsOk;
 }
 
@@ -93,6 +93,6 @@ QORCH_FUNC(QorStatus) qorsRegExpSetMatchLimit(Qor32s matchLimit, QorsRegExp* pRe
         return qorStsNullPtr;
     if (matchLimit < 0)
         return qorStsLength;
-    reHeader(pRegExp)->matchLimit = matchLimit;
+    ownRegExpStoreMatchLimit(pRegExp, matchLimit);
     return qorStsOk;
 }

@@ -106,9 +106,11 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
         return reUnitEq(*P, static_cast<Qor32u>(n->w1), (c->flags & reOpt_i) != 0) ? 1 : -1;
     case reOpString: {
         const Qor32s len = n->w2;
+        const Qor8u* lit = reLoadRef(c->program, n->w4);
+        if ((c->flags & reOpt_i) && n->w1 == reStringMultiUnit && c->format == 1)
+            return reFoldedTextWidth(P, R, lit, len);
         if (R < len)
             return -1;
-        const Qor8u* lit = reLoadRef(c->program, n->w4);
         return reUnitsEq(P, lit, len, (c->flags & reOpt_i) != 0) ? len : -1;
     }
     case reOpAnyByte:
@@ -159,6 +161,12 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
         return 1;
     case reOpBackRef:
         return c->captures[n->w1].length;
+    case reOpString:
+        /* A repeated literal is one character; folded by code point it
+         * may take another width than the pattern's bytes. */
+        if ((c->flags & reOpt_i) && n->w1 == reStringMultiUnit && c->format == 1)
+            return reWidthBefore(start, p);
+        return n->w2;
     case reOpExtChar: {
         /* Marks belong to the character before them: step back over marks
          * to the base. */
@@ -306,21 +314,8 @@ int item(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s i)
     const QorsRegExpNode* n = c->program + i;
     const Qor32s span = n->w0 == reOpClass ? 1 + n->w2 : 1;
     const Qor32s qi = i + span;
-    if (qi < c->nodeCount && isQuantifier(c->program[qi])) {
-        if (n->w0 != reOpString)
-            return repeat(P, R, c, n, c->program + qi, qi + 1);
-        /* A quantifier after a literal run repeats its last unit: the run
-         * but its last unit must match first. */
-        const Qor32s head = n->w2 - 1;
-        if (R < head || !reUnitsEq(P, reLoadRef(c->program, n->w4), head, (c->flags & reOpt_i) != 0))
-            return kFailed;
-        QorsRegExpNode last{reOpChar, reLoadRef(c->program, n->w4)[head], 0, 0, 0};
-        len0(c) += head;
-        if (repeat(P + head, R - head, c, &last, c->program + qi, qi + 1) == kMatched)
-            return kMatched;
-        len0(c) -= head;
-        return kFailed;
-    }
+    if (qi < c->nodeCount && isQuantifier(c->program[qi]))
+        return repeat(P, R, c, n, c->program + qi, qi + 1);  /* a repeated string is one character */
     const Qor32s w = itemWidth(P, R, c, n);
     if (w < 0)
         return kFailed;

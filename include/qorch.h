@@ -321,7 +321,15 @@ typedef struct QorsRegExpHeader {
     Qor32u reserved7;
 } QorsRegExpHeader;
 
-/* The subject format of a search: 0 = one byte per character, 1 = UTF-8. */
+/* The subject format of a search: 0 = one byte per character, 1 = UTF-8.
+ * A pattern means the same under both formats in one respect: a
+ * quantifier after a literal UTF-8 character written in the pattern
+ * repeats that whole character (the pattern bytes C3 A9 7B 32 7D, an
+ * e-acute and "{2}", match C3 A9 C3 A9), also under format 0. With
+ * option i and format 1, literal non-ASCII characters (in runs and in classes) fold through the same one-to-one
+ * case table as "\x{...}"; under format 0 only ASCII letters fold. Under
+ * option i a class range holds a character when the character or one of
+ * the same case lies in the range. */
 typedef Qor32s QorsRegExpFormat;
 
 /* The size in bytes of the object for pattern: 40052 + 20 * strlen(pattern).

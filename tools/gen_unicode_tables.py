@@ -15,6 +15,9 @@ Tables written:
   reCharBlockOf      for each block of 128 code points, its entry in reCharBlocks
   reCharBlocks       the distinct blocks: for each code point of a block, its
                      entry in reCharProps (so every lookup is two table reads)
+  reFoldSources      (partner, code point) for every code point that has a
+                     case-fold partner, sorted by partner: the code points
+                     that fold to a given one
   reUniformRanges    the ten ranges the character database gives as first/last
   reScriptRangePairs (first, last) pairs of every script, script after script
   reScripts          name, first pair and pair count of each of the 77 scripts,
@@ -306,6 +309,13 @@ def emit(records, lists, blocks):
     out.append("};")
     out.append(f"const int reCharPropsCount = {len(props)};")
     out.append(f"const int reCharBlockCount = {len(char_blocks)};")
+    out.append("")
+    sources = sorted((lower, cp) for cp, _, _, lower in records if lower)
+    out.append(f"const ReFoldSource reFoldSources[{len(sources)}] = {{")
+    for start in range(0, len(sources), 4):
+        out.append("    " + " ".join(f"{{{hex_word(a)}, {hex_word(b)}}}," for a, b in sources[start:start + 4]))
+    out.append("};")
+    out.append(f"const int reFoldSourceCount = {len(sources)};")
     out.append("")
     out.append("const ReUniformRange reUniformRanges[reUniformRangeCount] = {")
     for first, last, gc in UNIFORM_RANGES:

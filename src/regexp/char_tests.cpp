@@ -91,6 +91,28 @@ bool reUnitsEq(const Qor8u* s, const Qor8u* p, Qor32s n, bool fold)
     return true;
 }
 
+Qor32s reFoldedTextWidth(const Qor8u* pos, Qor32s remaining, const Qor8u* lit, Qor32s n)
+{
+    Qor32s at = 0;
+    for (Qor32s k = 0; k < n;) {
+        const ReChar pc = reDecodeUtf8(lit + k, n - k);
+        if (at >= remaining)
+            return -1;
+        if (pc.width == 1) {
+            if (!reUnitEq(pos[at], lit[k], true))
+                return -1;
+            ++at;
+        } else {
+            const ReChar sc = reDecodeUtf8(pos + at, remaining - at);
+            if ((sc.width == 1 && pos[at] >= 0x80) || reFoldCase(sc.cp) != reFoldCase(pc.cp))
+                return -1;
+            at += sc.width;
+        }
+        k += pc.width;
+    }
+    return at;
+}
+
 bool reCodePointItem(const QorsRegExpNode* node, Qor32s cp, Qor32u flags)
 {
     switch (node->w0) {
@@ -135,7 +157,10 @@ bool reClassTest(const QorsRegExpNode* classNode, Qor32u u, ReChar c, Qor32u fla
         Qor32s r;
         switch (m->w0) {
         case reOpChar:
-            r = (reUnitEq(u, static_cast<Qor32u>(m->w1), fold) ? 0 : -1) ^ m->w3;
+            if (m->w2 == reMemberDecoded && c.width > 1)
+                r = ((fold ? reFoldCase(c.cp) == reFoldCase(m->w1) : c.cp == m->w1) ? 0 : -1) ^ m->w3;
+            else
+                r = (reUnitEq(u, static_cast<Qor32u>(m->w1), fold) ? 0 : -1) ^ m->w3;
             break;
         case reOpClassRange:
             if (m->w1 <= 255 && m->w2 <= 255 && c.width == 1) {
@@ -148,13 +173,8 @@ bool reClassTest(const QorsRegExpNode* classNode, Qor32u u, ReChar c, Qor32u fla
                 }
                 r = (in ? 0 : -1) ^ m->w3;
             } else {
-                Qor32s lo = m->w1, hi = m->w2, cp = c.cp;
-                if (fold) {
-                    lo = reFoldCase(lo);
-                    hi = reFoldCase(hi);
-                    cp = reFoldCase(cp);
-                }
-                r = ((cp >= lo && cp <= hi) ? 0 : -1) ^ m->w3;
+                const bool in = fold ? reFoldInRange(c.cp, m->w1, m->w2) : (c.cp >= m->w1 && c.cp <= m->w2);
+                r = (in ? 0 : -1) ^ m->w3;
             }
             break;
         case reOpCharType:

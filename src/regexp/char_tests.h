@@ -76,6 +76,13 @@ inline bool reUnitEq(Qor32u s, Qor32u p, bool fold)
 /* n subject units against n pattern units (memcmp, or ASCII folding). */
 bool reUnitsEq(const Qor8u* s, const Qor8u* p, Qor32s n, bool fold);
 
+/* The width of the subject text at pos (remaining units) that equals the
+ * n pattern bytes lit under case folding of UTF-8 text: ASCII pattern
+ * units by the ASCII rule, every multi-unit pattern character against the
+ * subject's character by its case-fold partner (so the widths may differ);
+ * -1 when it does not match. */
+Qor32s reFoldedTextWidth(const Qor8u* pos, Qor32s remaining, const Qor8u* lit, Qor32s n);
+
 /* The bracket-class test of the class node (followed by its members) at the
  * character c whose first unit is u. True when the class matches; it then
  * consumes c.width units. */

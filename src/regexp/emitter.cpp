@@ -14,6 +14,8 @@
  */
 #include "regexp/emitter.h"
 
+#include "regexp/unicode.h"
+
 #include <cstring>
 
 namespace {
@@ -22,6 +24,35 @@ Qor32s addBound(Qor32s a, Qor32s b)
 {
     const int64_t sum = static_cast<int64_t>(a) + b;
     return sum > reRepeatInfinite ? reRepeatInfinite : static_cast<Qor32s>(sum);
+}
+
+/* Length of the UTF-8 character that ends the n bytes at s when they end
+ * in a complete multi-unit sequence, else 1. */
+Qor32s lastCharLength(const char* s, Qor32s n)
+{
+    for (Qor32s k = 2; k <= 6 && k <= n; ++k) {
+        const Qor8u u = static_cast<Qor8u>(s[n - k]);
+        if ((u & 0xC0) == 0x80)
+            continue;
+        Qor32s len = 1;
+        reDecodeUtf8Text(s + n - k, k, &len);
+        return len == k ? k : 1;
+    }
+    return 1;
+}
+
+/* True when the n bytes at s hold a complete multi-unit UTF-8 character. */
+bool holdsMultiUnit(const char* s, Qor32s n)
+{
+    for (Qor32s i = 0; i < n;) {
+        Qor32s len = 1;
+        if (static_cast<Qor8u>(s[i]) >= 0x80)
+            reDecodeUtf8Text(s + i, n - i, &len);
+        if (len > 1)
+            return true;
+        i += len;
+    }
+    return false;
 }
 
 bool isStandaloneType(const QorsRegExpNode& n, Qor32s letter)
@@ -42,11 +73,11 @@ Qor32s quickCount(const QorsRegExpNode* body, Qor32s len)
             ++count;
             break;
         case reOpString:
-            count += body[i].w2;
+            count += reStringLength(body[i]);
             break;
         case reOpClass:
             ++count;
-            i += body[i].w2;
+            i += reItemSpan(body[i]) - 1;
             break;
         case reOpGreedy:
             break;
@@ -91,12 +122,35 @@ constexpr Qor32s kTopCodePoint = 0x7FFFFFFF;
 
 } // namespace
 
-void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32s first, Qor32u flags)
+Qor32s reDecodeUtf8Text(const char* s, Qor32s avail, Qor32s* pLen)
+{
+    const Qor8u lead = static_cast<Qor8u>(s[0]);
+    int n = 0;
+    while (n < 8 && (lead & (0x80u >> n)))
+        ++n;
+    *pLen = 1;
+    if (n < 2 || n > 6 || n > avail)
+        return lead;
+    static const Qor32u kShorterMax[7] = {0, 0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF};
+    Qor32u v = lead & (0x7Fu >> n);
+    for (int i = 1; i < n; ++i) {
+        const Qor8u b = static_cast<Qor8u>(s[i]);
+        if ((b & 0xC0) != 0x80)
+            return lead; /* a zero byte stops here too */
+        v = (v << 6) | (b & 0x3F);
+    }
+    if (v <= kShorterMax[n])
+        return lead;
+    *pLen = n;
+    return static_cast<Qor32s>(v);
+}
+
+void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32u flags)
 {
     e->prog = prog;
     e->pattern = pattern;
     e->capacity = capacity;
-    e->next = first;
+    e->next = 0;
     e->candidate = -1;
     e->depth = 0;
     e->flags = flags;
@@ -126,6 +180,27 @@ Qor32s reEmitNode(ReEmitter* e, Qor32u op, Qor32s w1, Qor32s w2, Qor32s w3)
     return e->next++;
 }
 
+Qor32s reEmitAppend(ReEmitter* e, const QorsRegExpNode& node)
+{
+    if (!reEmitRoom(e))
+        return -1;
+    e->prog[e->next] = node;
+    return e->next++;
+}
+
+bool reEmitProperty(ReEmitter* e, const char** pCursor, Qor32s negated)
+{
+    /* The property lookup writes its one node into a scratch node; the node
+     * joins the program through the bounds-checked append. */
+    QorsRegExpNode node{};
+    Qor32s count = 0;
+    if (ownRegExpProperty(pCursor, &node, &count, negated) != 0)
+        return false;
+    if (count == 1)
+        reEmitAppend(e, node);
+    return true;
+}
+
 void reEmitRunByte(ReEmitter* e, Qor32s offset)
 {
     if (e->runLen == 0)
@@ -133,22 +208,42 @@ void reEmitRunByte(ReEmitter* e, Qor32s offset)
     ++e->runLen;
 }
 
-/* A run node (one byte or a string) made a candidate when it stands at the
- * top level and no top-level bar has been seen. */
-static void emitRunNode(ReEmitter* e, Qor32s start, Qor32s len, bool mayBeCandidate)
+/* A literal that the search cannot look for unit by unit: a string that
+ * folds by code point. */
+static bool foldsByCodePoint(const ReEmitter* e, const QorsRegExpNode& n)
+{
+    return n.w0 == reOpString && n.w1 == reStringMultiUnit && (e->flags & reOpt_i);
+}
+
+/* Makes the literal node at idx the candidate, when it may be one. */
+static void takeCandidate(ReEmitter* e, Qor32s idx)
+{
+    if (e->candidate == -2)
+        return;
+    if (foldsByCodePoint(e, e->prog[idx])) {
+        e->candidate = -1;
+        return;
+    }
+    e->candidate = idx;
+    e->prog[idx].w3 = static_cast<Qor32s>(e->flags);
+}
+
+/* A run node (one byte or a string), made a candidate when it stands at
+ * the top level and no top-level bar has been seen. Its index, or -1. */
+static Qor32s emitRunNode(ReEmitter* e, Qor32s start, Qor32s len, bool mayBeCandidate)
 {
     Qor32s idx;
     if (len == 1) {
         idx = reEmitNode(e, reOpChar, static_cast<Qor8u>(e->pattern[start]));
     } else {
-        idx = reEmitNode(e, reOpString, 0, len);
+        const bool multi = holdsMultiUnit(e->pattern + start, len);
+        idx = reEmitNode(e, reOpString, multi ? reStringMultiUnit : 0, len);
         if (idx >= 0)
             e->prog[idx].w4 = static_cast<Qor32u>(start);
     }
-    if (idx >= 0 && mayBeCandidate && e->depth == 0 && e->candidate != -2) {
-        e->candidate = idx;
-        e->prog[idx].w3 = static_cast<Qor32s>(e->flags);
-    }
+    if (idx >= 0 && mayBeCandidate && e->depth == 0)
+        takeCandidate(e, idx);
+    return idx;
 }
 
 void reEmitFlush(ReEmitter* e)
@@ -177,63 +272,87 @@ void reEmitEscapedChar(ReEmitter* e, Qor32s value)
     }
 }
 
-void reEmitCharType(ReEmitter* e, Qor32s letter, bool nextIsQuantifier)
+void reEmitCharType(ReEmitter* e, Qor32s letter, ReNextQuantifier next)
 {
     reEmitFlush(e);
-    if (e->next >= 1 && isStandaloneType(e->prog[e->next - 1], letter)) {
-        const Qor32s n = nextIsQuantifier ? 1 : 2;
+    /* A merge keeps the order in which the lengths are tried: a repeat
+     * that follows a lazy quantifier, or is lazy itself, keeps its item. */
+    if (e->next >= 1 && isStandaloneType(e->prog[e->next - 1], letter) && next != reNextLazy) {
+        const Qor32s n = next == reNextGreedy ? 1 : 2;
         reEmitNode(e, reOpGreedy, n, n);
         return;
     }
-    if (e->next >= 2 && reIsQuantifierOp(e->prog[e->next - 1].w0) && isStandaloneType(e->prog[e->next - 2], letter)) {
-        if (!nextIsQuantifier) {
-            QorsRegExpNode& q = e->prog[e->next - 1];
+    if (e->next >= 2 && reIsQuantifier(e->prog[e->next - 1]) && isStandaloneType(e->prog[e->next - 2], letter)) {
+        QorsRegExpNode& q = e->prog[e->next - 1];
+        if (next == reNextNone) {
+            /* "x*x" is "x+", and "x*?x" is "x+?". */
             q.w1 = addBound(q.w1, 1);
             q.w2 = addBound(q.w2, 1);
+            return;
         }
-        return;
+        if (next == reNextGreedy && !reQuantLazy(q))
+            return; /* the next quantifier is folded into q */
     }
     reEmitNode(e, reOpCharType, letter);
 }
 
 bool reEmitQuantifier(ReEmitter* e, Qor32s min, Qor32s max, bool lazy, bool afterQuantifierChar)
 {
-    /* A pending run gives up its last byte to the quantifier. */
+    /* A literal run gives up its last character to the quantifier: one
+     * byte, or the whole of a multi-unit UTF-8 character. A pending run is
+     * split as it is flushed; a string already written ("\Q...\E", or one
+     * that white space or a comment of option x ended) is split in place. */
     Qor32s splitLast = -1;
     if (e->runLen > 0) {
         const Qor32s start = e->runStart;
         const Qor32s len = e->runLen;
         e->runLen = 0;
-        if (len >= 2)
-            emitRunNode(e, start, len - 1, false);
-        splitLast = reEmitNode(e, reOpChar, static_cast<Qor8u>(e->pattern[start + len - 1]));
+        const Qor32s last = lastCharLength(e->pattern + start, len);
+        if (len > last)
+            emitRunNode(e, start, len - last, false);
+        splitLast = emitRunNode(e, start + len - last, last, false);
         if (splitLast < 0)
             return true; /* overflow: reported by the parser */
+    } else if (e->next > 0 && e->prog[e->next - 1].w0 == reOpString) {
+        const Qor32s idx = e->next - 1;
+        const Qor32s start = static_cast<Qor32s>(e->prog[idx].w4);
+        const Qor32s len = reStringLength(e->prog[idx]);
+        const Qor32s last = lastCharLength(e->pattern + start, len);
+        if (len > last) {
+            const bool wasCandidate = e->candidate == idx;
+            e->next = idx;
+            emitRunNode(e, start, len - last, false);
+            splitLast = emitRunNode(e, start + len - last, last, false);
+            if (splitLast < 0)
+                return true;
+            if (wasCandidate)
+                e->candidate = -1;
+            if (wasCandidate && min >= 1)
+                takeCandidate(e, splitLast);
+        }
     }
     if (e->next == 0)
         return false;
     QorsRegExpNode& prev = e->prog[e->next - 1];
     if (prev.w0 == reOpAlt || reIsOpenerOp(prev.w0) || prev.w0 == reOpSetFlags)
         return false;
-    if (reIsQuantifierOp(prev.w0)) {
-        if (afterQuantifierChar)
+    if (reIsQuantifier(prev)) {
+        /* A fold keeps the order in which the lengths are tried only when
+         * both quantifiers are greedy or both lazy. */
+        if (afterQuantifierChar || reQuantLazy(prev) != lazy)
             return false;
-        prev.w0 = reOpGreedy;
         prev.w1 = addBound(prev.w1, min);
         prev.w2 = addBound(prev.w2, max);
         return true;
     }
-    if ((prev.w0 == reOpChar || prev.w0 == reOpCodePoint) && e->candidate != -2) {
-        if (e->depth == 0 && min >= 1 && e->next - 1 == splitLast) {
-            e->candidate = e->next - 1;
-            prev.w3 = static_cast<Qor32s>(e->flags);
-        } else {
+    const bool splitHere = e->next - 1 == splitLast;
+    if ((prev.w0 == reOpChar || prev.w0 == reOpCodePoint || (prev.w0 == reOpString && splitHere)) && e->candidate != -2) {
+        if (e->depth == 0 && min >= 1 && splitHere)
+            takeCandidate(e, e->next - 1);
+        else
             e->candidate = -1;
-        }
     }
-    /* A literal run that a quantifier may skip is not required: the
-     * candidate is given up when its own node may be repeated zero times
-     * ("\Qab\E*", or "ab *" under option x). */
+    /* A literal that a quantifier may skip is not required. */
     if (prev.w0 == reOpString && e->candidate == e->next - 1 && min == 0)
         e->candidate = -1;
     const Qor32s endIdx = e->next - 1;
@@ -246,7 +365,7 @@ bool reEmitQuantifier(ReEmitter* e, Qor32s min, Qor32s max, bool lazy, bool afte
         /* The opener: the nearest one before the end node with the same
          * signed serial (groups nested inside carry larger serials). */
         Qor32s p = endIdx - 1;
-        while (p >= 0 && !(reIsOpenerOp(e->prog[p].w0) && e->prog[p].w1 == end.w1))
+        while (p >= 0 && !(reIsOpenerOp(e->prog[p].w0) && reSerialOf(e->prog[p]) == reSerialOf(end)))
             --p;
         if (p >= 0 && reIsLookaroundOp(e->prog[p].w0)) {
             --e->next;            /* a repeated lookaround is tested once */
@@ -294,7 +413,7 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
     }
 
     Qor32s mark = 0;
-    if ((op == reOpGroup || op == reOpNoCapture) && body > 0 && reIsQuantifierOp(prog[e->next - 1].w0) && count == 1)
+    if ((op == reOpGroup || op == reOpNoCapture) && body > 0 && reIsQuantifier(prog[e->next - 1]) && count == 1)
         mark = 1;
     const bool isolated = op == reOpOnceOnly || reIsLookaroundOp(op);
     const Qor32s signedSerial = isolated ? -serial : serial;
@@ -317,10 +436,10 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
         if (q < endIdx && prog[q].w0 == reOpBackRef)
             yes = q + 1;
         else if (q < endIdx && reIsLookaroundOp(prog[q].w0))
-            yes = q + prog[q].w2 + 2;
+            yes = reEndOf(q, prog[q]) + 1;
         else
             return reCloseBad;
-        if (yes < endIdx && reIsQuantifierOp(prog[yes].w0))
+        if (yes < endIdx && reIsQuantifier(prog[yes]))
             return reCloseBad;
         if (bars > 1)
             return reCloseBad;
@@ -330,13 +449,15 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
         for (Qor32s i = p + 1; i < endIdx; ++i) {
             if (prog[i].w0 == reOpBackRef)
                 return reCloseBad;
-            if (reIsQuantifierOp(prog[i].w0) && prog[i].w1 != prog[i].w2)
+            if (reIsQuantifier(prog[i]) && reQuantMin(prog[i]) != reQuantMax(prog[i]))
                 return reCloseBad;
         }
-        const Qor32s width = ownRegExpFixedWidth(prog + p, body);
-        if (width < 0)
+        const Qor32s width = ownRegExpFixedWidth(prog + p, body, e->pattern);
+        const Qor32s units = ownRegExpFixedWidth(prog + p, body, e->pattern, reWidthUnits);
+        if (width < 0 || units < 0)
             return reCloseBad;
         prog[p].w3 = width;
+        prog[p].w4 = static_cast<Qor32u>(units);
     }
     return reCloseKept;
 }
@@ -347,9 +468,11 @@ Qor32s reEmitClassOpen(ReEmitter* e, bool negated)
     return reEmitNode(e, reOpClass, negated ? -1 : 0, 0);
 }
 
-Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint)
+Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint, bool decoded)
 {
-    return reEmitNode(e, codePoint ? reOpCodePoint : reOpChar, value, 0, 0);
+    if (codePoint)
+        return reEmitNode(e, reOpCodePoint, value, 0, 0);
+    return reEmitNode(e, reOpChar, value, decoded ? reMemberDecoded : 0, 0);
 }
 
 void reEmitClassRange(ReEmitter* e, Qor32s index, Qor32s first, Qor32s last)
@@ -436,7 +559,7 @@ ReClassResult reEmitClassClose(ReEmitter* e, Qor32s header)
     if (!negated && count == 1 && m.w0 == reOpChar && m.w1 == '^' && m.w3 == 0)
         return reClassOnlyCaret;
     prog[header].w2 = count;
-    if (!negated && count == 1 && (m.w0 == reOpChar || m.w0 == reOpCharType) && m.w3 == 0) {
+    if (!negated && count == 1 && (m.w0 == reOpCharType || (m.w0 == reOpChar && m.w2 == 0)) && m.w3 == 0) {
         prog[header] = m;
         prog[header].w2 = 0;
         prog[header].w4 = 0;
@@ -445,13 +568,13 @@ ReClassResult reEmitClassClose(ReEmitter* e, Qor32s header)
     return reClassOk;
 }
 
-bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes)
+bool reEmitFinish(ReEmitter* e, size_t programBytes, Qor32s* pRequired)
 {
     QorsRegExpNode* prog = e->prog;
     Qor32s cand = e->candidate;
     if (cand >= 0) {
         for (Qor32s i = cand + 1; i < e->next; ++i) {
-            if (!reIsQuantifierOp(prog[i].w0)) {
+            if (!reIsQuantifier(prog[i])) {
                 cand = -1;
                 break;
             }
@@ -463,15 +586,13 @@ bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes)
         QorsRegExpNode& n = prog[i];
         if (n.w0 != reOpString)
             continue;
-        const size_t len = static_cast<size_t>(n.w2);
+        const size_t len = static_cast<size_t>(reStringLength(n));
         if (len > programBytes - used)
             return false;
         std::memcpy(area + used, e->pattern + n.w4, len);
         n.w4 = reStoreRef(area, area + used);
         used += len;
     }
-    header->nodeCount = e->next;
-    header->requiredLiteral = cand < 0 ? -1 : cand;
-    header->matchLimit = 10000;
+    *pRequired = cand < 0 ? -1 : cand;
     return true;
 }

@@ -42,13 +42,24 @@ enum ReCloseResult { reCloseKept, reCloseRemoved, reCloseBad };
 /* What reEmitClassClose found. */
 enum ReClassResult { reClassOk, reClassEmpty, reClassOnlyCaret };
 
-void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32s first, Qor32u flags);
+/* The UTF-8 sequence at s (a byte of 128 or more; avail bytes readable):
+ * its code point and length, or the byte alone with length 1 when it is
+ * not a well-formed, shortest form of 2 to 6 bytes. */
+Qor32s reDecodeUtf8Text(const char* s, Qor32s avail, Qor32s* pLen);
+
+void reEmitInit(ReEmitter* e, QorsRegExpNode* prog, const char* pattern, Qor32s capacity, Qor32u flags);
 
 /* Appends a node with the given words (the rest cleared); its index, or -1
  * when there is no room. */
 Qor32s reEmitNode(ReEmitter* e, Qor32u op, Qor32s w1 = 0, Qor32s w2 = 0, Qor32s w3 = 0);
-/* True when one more node fits (for services that append on their own). */
+/* Appends a copy of node; its index, or -1 when there is no room. */
+Qor32s reEmitAppend(ReEmitter* e, const QorsRegExpNode& node);
+/* True when one more node fits (sets overflow when not). */
 bool reEmitRoom(ReEmitter* e);
+/* The property after "\p" (negated 0) or "\P" (negated -1), *pCursor at
+ * the "p" or "P": appends its node and leaves *pCursor after it. False,
+ * with *pCursor at the offset to report, for a bad property. */
+bool reEmitProperty(ReEmitter* e, const char** pCursor, Qor32s negated);
 
 /* Adds the pattern byte at offset to the pending run (runs are contiguous). */
 void reEmitRunByte(ReEmitter* e, Qor32s offset);
@@ -58,11 +69,17 @@ void reEmitQuotedRun(ReEmitter* e, Qor32s offset, Qor32s len);
 void reEmitFlush(ReEmitter* e);
 /* A character written as an escape: a one-byte run of its own. */
 void reEmitEscapedChar(ReEmitter* e, Qor32s value);
-/* ".", "\d" ... "\W" outside classes, merged with a repeat of the same one.
- * nextIsQuantifier: the character after the item starts a quantifier. */
-void reEmitCharType(ReEmitter* e, Qor32s letter, bool nextIsQuantifier);
+/* What follows an item in the pattern: no quantifier, a greedy one or a
+ * lazy one. */
+enum ReNextQuantifier { reNextNone, reNextGreedy, reNextLazy };
+/* ".", "\d" ... "\W" outside classes, merged with a repeat of the same one
+ * when the merge keeps the meaning (never across a lazy quantifier). */
+void reEmitCharType(ReEmitter* e, Qor32s letter, ReNextQuantifier next);
 /* A quantifier; afterQuantifierChar: the pattern character before it is
- * "}", "?", "+" or "*". False when there is nothing it may repeat. */
+ * "}", "?", "+" or "*". False when there is nothing it may repeat, or when
+ * it follows a quantifier of the other kind (greedy, lazy) that it cannot
+ * be folded into. A literal before it gives up its last character: one
+ * byte, or a whole multi-unit UTF-8 character as a string of its own. */
 bool reEmitQuantifier(ReEmitter* e, Qor32s min, Qor32s max, bool lazy, bool afterQuantifierChar);
 /* A bar of the innermost open group (or of the top level). */
 void reEmitAlt(ReEmitter* e);
@@ -75,8 +92,9 @@ ReCloseResult reEmitClose(ReEmitter* e, Qor32u restoredFlags, bool nextIsQuantif
 /* Bracket classes: the header, members, and the closing "]". */
 Qor32s reEmitClassOpen(ReEmitter* e, bool negated);
 /* A single-character member: a reOpCodePoint when codePoint (a decoded
- * UTF-8 sequence of 256 or more, or "\x{...}"), else a reOpChar. */
-Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint);
+ * UTF-8 sequence of 256 or more, or "\x{...}"), else a reOpChar, marked
+ * reMemberDecoded when decoded (a UTF-8 sequence below 256). */
+Qor32s reEmitClassChar(ReEmitter* e, Qor32s value, bool codePoint, bool decoded = false);
 /* Turns the member at index into the range first..last. */
 void reEmitClassRange(ReEmitter* e, Qor32s index, Qor32s first, Qor32s last);
 void reEmitClassType(ReEmitter* e, Qor32s letter);
@@ -87,17 +105,20 @@ int rePosixName(const char* s, char delim, Qor32s* pLen);
 void reEmitPosix(ReEmitter* e, int nameIndex, bool negated);
 ReClassResult reEmitClassClose(ReEmitter* e, Qor32s header);
 
-/* Finishing: required literal, literal bytes after the last node, header.
- * False when the literal bytes would not fit (never for a sound count). */
-bool reEmitFinish(ReEmitter* e, ReHeader* header, size_t programBytes);
+/* Finishing: copies the literal bytes after the last node (the program
+ * area has programBytes) and gives the required literal (the index of a
+ * literal node, or -1). False when the bytes would not fit (never for a
+ * sound count). The header is the compiler's to write. */
+bool reEmitFinish(ReEmitter* e, size_t programBytes, Qor32s* pRequired);
 
-/* Fixed width in characters of the bodyLength nodes after openerNode, or -1
- * when the body has none (fixed_width.cpp). Recurses once per nested group:
- * at most 999 levels. */
-Qor32s ownRegExpFixedWidth(const QorsRegExpNode* openerNode, Qor32s bodyLength);
+/* What a lookbehind width counts: characters of UTF-8 text, or units. */
+enum ReWidthUnit { reWidthChars, reWidthUnits };
+/* Fixed width of the bodyLength nodes after openerNode, or -1 when the
+ * body has none (fixed_width.cpp). runText: the text that the w4 of the
+ * string nodes still refers to (the pattern, while compiling). Recurses
+ * once per nested group: at most 999 levels. */
+Qor32s ownRegExpFixedWidth(const QorsRegExpNode* openerNode, Qor32s bodyLength, const char* runText,
+                           ReWidthUnit unit = reWidthChars);
 
-inline bool reIsQuantifierOp(Qor32u op) { return op == reOpLazy || op == reOpGreedy; }
-inline bool reIsOpenerOp(Qor32u op) { return op >= reOpLookBehind && op <= reOpOnceOnly; }
-inline bool reIsLookaroundOp(Qor32u op) { return op >= reOpLookBehind && op <= reOpNegLookAhead; }
 
 #endif /* QORCH_REGEXP_EMITTER_H */

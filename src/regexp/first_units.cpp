@@ -14,6 +14,7 @@
 #include "regexp/first_units.h"
 
 #include "regexp/char_tests.h"
+#include "regexp/unicode.h"
 
 
 ReFirstUnits::ReFirstUnits(const QorsRegExpNode* program, Qor32s nodeCount, Qor32u optionBits)
@@ -211,9 +212,22 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
     case reOpChar:
         addUnit(static_cast<Qor32u>(n->w1));
         return;
-    case reOpString:
-        addUnit(reLoadRef(prog_, n->w4)[0]);
+    case reOpString: {
+        const Qor8u* lit = reLoadRef(prog_, n->w4);
+        if (fold && n->w1 == reStringMultiUnit && lit[0] >= 0x80) {
+            /* A character folded by code point: its partners may begin
+             * with any lead unit, or be ASCII. */
+            const Qor32s cp = reDecodeUtf8(lit, n->w2).cp;
+            for (Qor32u b = 0; b < 0x80; ++b)
+                if (reFoldCase(static_cast<Qor32s>(b)) == reFoldCase(cp))
+                    set.add(b);
+            for (Qor32u b = 0x80; b < 256; ++b)
+                set.add(b);
+            return;
+        }
+        addUnit(lit[0]);
         return;
+    }
     case reOpCharType: {
         Qor32u bits[4], dotAll[4];
         typeAsciiBits(n->w1, false, bits);
@@ -315,7 +329,7 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
         case reOpRangeSet: {
             item(n, set);
             const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
-            if (n->w0 != reOpString && isQuant(qi) && prog_[qi].w1 == 0) {
+            if (isQuant(qi) && prog_[qi].w1 == 0) {
                 i = qi + 1;
                 continue;
             }
@@ -378,7 +392,7 @@ bool ReFirstUnits::pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, Re
         const Qor32s span = n->w0 == reOpClass ? 1 + n->w2 : 1;
         if (n->w0 == reOpString) {
             const Qor8u* lit = reLoadRef(prog_, n->w4);
-            if (n->w2 < 2 || (isQuant(i + 1) && n->w2 < 3))
+            if (n->w2 < 2 || isQuant(i + 1) || (fold && n->w1 == reStringMultiUnit))
                 return false;
             addUnit(a, lit[0]);
             addUnit(b, lit[1]);
@@ -439,11 +453,9 @@ int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
             w = 1;
             break;
         case reOpString:
-            w = n->w2;
-            if (isQuant(i + 1)) {
-                cur += n->w2 - 1;
-                w = 1;
-            }
+            /* Folded by code point, a character may take up to half as
+             * many units again as the pattern's. */
+            w = ((foldFlags_ & reOpt_i) && n->w1 == reStringMultiUnit) ? 2 * int64_t{n->w2} : n->w2;
             break;
         case reOpCharType:
             w = (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w') ? 1 : 6;
@@ -517,7 +529,7 @@ bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
     case reOpRange:
     case reOpRangeSet: {
         const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
-        if (n->w0 != reOpString && isQuant(qi) && prog_[qi].w1 == 0)
+        if (isQuant(qi) && prog_[qi].w1 == 0)
             return false;
         item(n, set);
         return true;
@@ -600,10 +612,35 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
             continue;
         }
         case reOpString: {
-            const Qor32s len = isQuant(i + 1) ? n->w2 - 1 : n->w2;
+            /* A string that folds by code point is looked for by its ASCII
+             * head only: ASCII pattern units fold by the ASCII rule, the
+             * other characters may match other units. A repeated string is
+             * one character, and with minimum 0 a part of the run. */
+            const Qor8u* lit = reLoadRef(prog_, n->w4);
+            const bool byCodePoint = fold && n->w1 == reStringMultiUnit;
+            Qor32s len = n->w2;
+            if (byCodePoint)
+                for (len = 0; len < n->w2 && lit[len] < 0x80;)
+                    ++len;
+            if (isQuant(i + 1) && prog_[i + 1].w1 == 0) {
+                if (byCodePoint)
+                    return false;
+                for (Qor32s k = 0; k < n->w2; ++k) {
+                    run.add(lit[k]);
+                    if (fold && ((Qor32u{lit[k]} | 0x20u) - 'a' < 26u))
+                        run.add(Qor32u{lit[k]} ^ 0x20u);
+                }
+                const Qor32s hi = prog_[i + 1].w2;
+                if (hi >= reRepeatInfinite || maxRun >= kUnbounded)
+                    maxRun = kUnbounded;
+                else
+                    maxRun += static_cast<int64_t>(hi) * n->w2;
+                i += 2;
+                continue;
+            }
             if (len < 1)
                 return false;
-            return found(reLoadRef(prog_, n->w4), len);
+            return found(lit, len);
         }
         case reOpChar:
         case reOpAnyByte:

@@ -207,9 +207,11 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
         return reUnitEq(*P, static_cast<Qor32u>(n->w1), (c->flags & reOpt_i) != 0) ? 1 : -1;
     case reOpString: {
         const Qor32s len = n->w2;
+        const Qor8u* lit = reLoadRef(c->program, n->w4);
+        if ((c->flags & reOpt_i) && n->w1 == reStringMultiUnit && c->format == 1)
+            return reFoldedTextWidth(P, R, lit, len);
         if (R < len)
             return -1;
-        const Qor8u* lit = reLoadRef(c->program, n->w4);
         return reUnitsEq(P, lit, len, (c->flags & reOpt_i) != 0) ? len : -1;
     }
     case reOpAnyByte:
@@ -254,6 +256,10 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
     case reOpBackRef:
         return c->captures[n->w1].length;
     case reOpString:
+        /* A repeated literal is one character; folded by code point it
+         * may take another width than the pattern's bytes. */
+        if ((c->flags & reOpt_i) && n->w1 == reStringMultiUnit && c->format == 1)
+            return reWidthBefore(start, p);
         return n->w2;
     case reOpExtChar: {
         if (c->format != 1)
@@ -615,6 +621,8 @@ const QorsRegExpNode* repeatedItem(const ReMatchContext* c, Qor32s i, QorsRegExp
      * formats); the rest of the run must match first. */
     const Qor8u* lit = reLoadRef(c->program, n.w4);
     const Qor32s last = n.w2 >= 1 ? reWidthBefore(lit, lit + n.w2) : 1;
+    if (last >= n.w2)
+        return &n;  /* the run is one character: the node itself, its fold mark kept */
     *head = n.w2 - last;
     *tail = last == 1 ? QorsRegExpNode{reOpChar, lit[*head], 0, 0, 0}
                       : QorsRegExpNode{reOpString, 0, last, 0, n.w4 + static_cast<Qor32u>(*head)};

@@ -8,12 +8,11 @@
  * qorStsLength by the size query and by both compile functions, so no
  * block of a wrong size is ever allocated or assumed. A successful
  * compilation sets matchLimit 10000 and format 1; the setters change one
- * field each and check nothing else of the object. The search plan
- * (search_plan.h) is the last step of a successful compilation.
+ * field each and check nothing else of the object. The compilation also
+ * builds the search plan (search_plan.h).
  */
 #include "core/internal.h"
 #include "regexp/compiler.h"
-#include "regexp/search_plan.h"
 
 #include <cstring>
 
@@ -32,10 +31,7 @@ QORCH_FUNC(QorStatus) qorsRegExpInit(const char* pattern, const char* options, Q
 {
     if (pattern == nullptr || pRegExp == nullptr || pErrOffset == nullptr)
         return qorStsNullPtr;
-    const QorStatus st = ownRegExpCompile(pattern, options, pRegExp, pErrOffset);
-    if (st == qorStsOk)
-        ownRegExpPlanSearch(pRegExp);
-    return st;
+    return ownRegExpCompile(pattern, options, pRegExp, pErrOffset);
 }
 
 QORCH_FUNC(QorStatus) qorsRegExpInitAlloc(const char* pattern, const char* options, QorsRegExp** ppRegExp, Qor32s* pErrOffset)
@@ -52,8 +48,6 @@ QORCH_FUNC(QorStatus) qorsRegExpInitAlloc(const char* pattern, const char* optio
     if (re == nullptr)
         return qorStsNullPtr;
     const QorStatus st = ownRegExpCompile(pattern, options, re, pErrOffset);
-    if (st == qorStsOk)
-        ownRegExpPlanSearch(re);
     if (st != qorStsOk) {
         ownFree(re);
         *ppRegExp = nullptr;
@@ -73,7 +67,7 @@ QORCH_FUNC(QorStatus) qorsRegExpSetFormat(QorsRegExpFormat format, QorsRegExp* p
         return qorStsNullPtr;
     if (format != 0 && format != 1)
         return qorStsBadArg;
-    reHeader(pRegExp)->format = format;
+    ownRegExpStoreFormat(pRegExp, format);
     return qorStsOk;
 }
 
@@ -83,6 +77,6 @@ QORCH_FUNC(QorStatus) qorsRegExpSetMatchLimit(Qor32s matchLimit, QorsRegExp* pRe
         return qorStsNullPtr;
     if (matchLimit < 0)
         return qorStsLength;
-    reHeader(pRegExp)->matchLimit = matchLimit;
+    ownRegExpStoreMatchLimit(pRegExp, matchLimit);
     return qorStsOk;
 }

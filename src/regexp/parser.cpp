@@ -1,26 +1,82 @@
 /*
- * parser.cpp - ownRegExpCompile and the main pass over the pattern
- * (reParseMain): alternation, escapes, ".", quantifiers, groups of every
- * form, anchors, the white space and comments of option x, and literal
- * bytes. Bracket classes are read in parser_class.cpp, the pre-scan in
- * prescan.cpp; the nodes are appended by the emitter (emitter.cpp).
- *
- * Steps of a compilation: null checks; the start node (".*" or ".+" at the
- * start, or "(?:.*)" / "(?:.+)"); the options string; the pre-scan; the
- * header fields signature, optionBits, format and groupCount; the main pass;
- * the finishing step (required literal, literal bytes, nodeCount,
- * matchLimit). The first error stops the compilation and writes its offset;
- * the object is then only partly written and must be compiled again before
- * use.
+ * parser.cpp - the main pass over the pattern (reParseMain): alternation,
+ * escapes, ".", quantifiers, groups of every form, anchors, the white space
+ * and comments of option x, and literal bytes. Bracket classes are read in
+ * parser_class.cpp, the pre-scan in prescan.cpp; the nodes are appended by
+ * the emitter (emitter.cpp); the compilation as a whole is compiler.cpp.
  *
  * Limits: at most 999 group serials and 999 nesting levels (the flag stack
  * is a fixed array); bounds of "{n,m}" at most 65535. No recursion.
  */
-#include "regexp/compiler.h"
 #include "regexp/parser.h"
-#include "regexp/unicode.h"
 
-#include <cstring>
+Qor32s reReadOctal(const char* pat, Qor32s p, Qor32s maxDigits, Qor32s* pEnd)
+{
+    Qor32s q = p;
+    Qor32s v = 0;
+    while (q - p < maxDigits && reIsOctal(pat[q]))
+        v = v * 8 + (pat[q++] - '0');
+    *pEnd = q;
+    return v;
+}
+
+ReEscapeRead reReadEscapeValue(const char* pat, Qor32s at, ReEscapeValue* out)
+{
+    const char c = pat[at + 1];
+    out->codePoint = false;
+    out->end = at + 2;
+    out->lastAt = at + 1;
+    switch (c) {
+    case 'a': out->value = 7; return reEscapeValueRead;
+    case 'e': out->value = 27; return reEscapeValueRead;
+    case 'f': out->value = 12; return reEscapeValueRead;
+    case 'n': out->value = 10; return reEscapeValueRead;
+    case 'r': out->value = 13; return reEscapeValueRead;
+    case 't': out->value = 9; return reEscapeValueRead;
+    case 'v': out->value = 11; return reEscapeValueRead;
+    case 'c': {
+        const Qor8u x = static_cast<Qor8u>(pat[at + 2]);
+        if (x == 0)
+            return reEscapeCutOff;
+        out->value = reControlValue(x);
+        out->end = at + 3;
+        return reEscapeValueRead;
+    }
+    case 'x': {
+        if (pat[at + 2] == '{') {
+            Qor32s q = at + 3;
+            Qor32u v = 0;
+            while (q - (at + 3) < 8 && reHexValue(pat[q]) >= 0)
+                v = v * 16 + static_cast<Qor32u>(reHexValue(pat[q++]));
+            out->end = q;
+            if (pat[q] != '}')
+                return reEscapeNoBrace;
+            out->value = static_cast<Qor32s>(v);
+            out->codePoint = true;
+            out->lastAt = q;
+            out->end = q + 1;
+            return reEscapeValueRead;
+        }
+        Qor32s q = at + 2;
+        Qor32s v = 0;
+        while (q - (at + 2) < 2 && reHexValue(pat[q]) >= 0)
+            v = v * 16 + reHexValue(pat[q++]);
+        out->value = v;
+        out->lastAt = q - 1;
+        out->end = q;
+        return reEscapeValueRead;
+    }
+    case '0': {
+        Qor32s q = 0;
+        out->value = reReadOctal(pat, at + 1, 3, &q);
+        out->lastAt = q - 1;
+        out->end = q;
+        return reEscapeValueRead;
+    }
+    default:
+        return reEscapeOther;
+    }
+}
 
 namespace {
 
@@ -84,18 +140,50 @@ int readBraces(const char* pat, Qor32s p, Qor32s* pMin, Qor32s* pMax, Qor32s* pE
     return 1;
 }
 
-bool isQuantifierAt(const char* pat, Qor32s p)
+/* The quantifier that starts at pat[p], if any, and whether it is lazy. */
+ReNextQuantifier quantifierAt(const char* pat, Qor32s p)
 {
     const char c = pat[p];
-    if (c == '*' || c == '+' || c == '?')
-        return true;
-    if (c != '{')
-        return false;
-    Qor32s a, b, end, err;
-    return readBraces(pat, p, &a, &b, &end, &err) != 0;
+    Qor32s end = p + 1;
+    if (c == '{') {
+        Qor32s a, b, err;
+        if (readBraces(pat, p, &a, &b, &end, &err) == 0)
+            return reNextNone;
+    } else if (c != '*' && c != '+' && c != '?') {
+        return reNextNone;
+    }
+    return pat[end] == '?' ? reNextLazy : reNextGreedy;
 }
 
 bool isXSpace(char c) { return c == '\t' || c == '\f' || c == '\r' || c == ' ' || c == '\n'; }
+
+/* The quantifier that follows an item ending at pat[p], past what the main
+ * pass passes over on its way to it: "(?#...)" comments, "\E", and under
+ * option x white space and "#" comments. */
+ReNextQuantifier quantifierAfter(const char* pat, Qor32s p, Qor32u flags)
+{
+    const bool x = (flags & reOpt_x) != 0;
+    for (;;) {
+        if (pat[p] == '(' && pat[p + 1] == '?' && pat[p + 2] == '#') {
+            Qor32s q = p + 3;
+            while (pat[q] != 0 && pat[q] != ')')
+                ++q;
+            if (pat[q] == 0)
+                break;
+            p = q + 1;
+        } else if (pat[p] == '\\' && pat[p + 1] == 'E') {
+            p += 2;
+        } else if (x && isXSpace(pat[p])) {
+            ++p;
+        } else if (x && pat[p] == '#') {
+            while (pat[p] != 0 && pat[p] != '\n')
+                ++p;
+        } else {
+            break;
+        }
+    }
+    return quantifierAt(pat, p);
+}
 
 /* The quantifier at the cursor ("*", "+", "?" or a brace form). */
 QorStatus parseQuantifier(ReParser* ps, Qor32s min, Qor32s max, Qor32s end)
@@ -119,6 +207,22 @@ QorStatus parseEscape(ReParser* ps)
     const Qor32s at = ps->pos;
     const char c = pat[at + 1];
     reEmitFlush(em);
+    ReEscapeValue ev;
+    switch (reReadEscapeValue(pat, at, &ev)) {
+    case reEscapeValueRead:
+        if (ev.codePoint)
+            reEmitNode(em, reOpCodePoint, ev.value);
+        else
+            reEmitEscapedChar(em, ev.value);
+        ps->pos = ev.end;
+        return qorStsOk;
+    case reEscapeNoBrace:
+        return fail(ps, qorStsRegExpBadEscape, at + 3);
+    case reEscapeCutOff:
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    case reEscapeOther:
+        break;
+    }
     switch (c) {
     case 0:
         return fail(ps, qorStsRegExpBadSyntax, at);
@@ -135,7 +239,7 @@ QorStatus parseEscape(ReParser* ps)
         ps->pos = at + 2;
         return qorStsOk;
     case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
-        reEmitCharType(em, c, isQuantifierAt(pat, at + 2));
+        reEmitCharType(em, c, quantifierAfter(pat, at + 2, em->flags));
         ps->pos = at + 2;
         return qorStsOk;
     case 'E':
@@ -150,56 +254,10 @@ QorStatus parseEscape(ReParser* ps)
         return qorStsOk;
     }
     case 'p': case 'P': {
-        if (!reEmitRoom(em))
-            return qorStsOk;
         const char* cur = pat + at + 1;
-        if (ownRegExpProperty(&cur, em->prog, &em->next, c == 'P' ? -1 : 0) != 0)
+        if (!reEmitProperty(em, &cur, c == 'P' ? -1 : 0))
             return fail(ps, qorStsRegExpBadEscape, static_cast<Qor32s>(cur - pat));
         ps->pos = static_cast<Qor32s>(cur - pat);
-        return qorStsOk;
-    }
-    case 'a': reEmitEscapedChar(em, 7); ps->pos = at + 2; return qorStsOk;
-    case 'e': reEmitEscapedChar(em, 27); ps->pos = at + 2; return qorStsOk;
-    case 'f': reEmitEscapedChar(em, 12); ps->pos = at + 2; return qorStsOk;
-    case 'n': reEmitEscapedChar(em, 10); ps->pos = at + 2; return qorStsOk;
-    case 'r': reEmitEscapedChar(em, 13); ps->pos = at + 2; return qorStsOk;
-    case 't': reEmitEscapedChar(em, 9); ps->pos = at + 2; return qorStsOk;
-    case 'v': reEmitEscapedChar(em, 11); ps->pos = at + 2; return qorStsOk;
-    case 'c': {
-        const Qor8u x = static_cast<Qor8u>(pat[at + 2]);
-        if (x == 0)
-            return fail(ps, qorStsRegExpBadSyntax, at);
-        reEmitEscapedChar(em, reControlValue(x));
-        ps->pos = at + 3;
-        return qorStsOk;
-    }
-    case 'x': {
-        if (pat[at + 2] == '{') {
-            Qor32s q = at + 3;
-            Qor32u v = 0;
-            while (q - (at + 3) < 8 && reHexValue(pat[q]) >= 0)
-                v = v * 16 + static_cast<Qor32u>(reHexValue(pat[q++]));
-            if (pat[q] != '}')
-                return fail(ps, qorStsRegExpBadEscape, at + 3);
-            reEmitNode(em, reOpCodePoint, static_cast<Qor32s>(v));
-            ps->pos = q + 1;
-            return qorStsOk;
-        }
-        Qor32s q = at + 2;
-        Qor32s v = 0;
-        while (q - (at + 2) < 2 && reHexValue(pat[q]) >= 0)
-            v = v * 16 + reHexValue(pat[q++]);
-        reEmitEscapedChar(em, v);
-        ps->pos = q;
-        return qorStsOk;
-    }
-    case '0': {
-        Qor32s q = at + 2;
-        Qor32s v = 0;
-        while (q - (at + 2) < 2 && reIsOctal(pat[q]))
-            v = v * 8 + (pat[q++] - '0');
-        reEmitEscapedChar(em, v);
-        ps->pos = q;
         return qorStsOk;
     }
     case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
@@ -221,10 +279,7 @@ QorStatus parseEscape(ReParser* ps)
             ps->pos = q;
             return qorStsOk;
         }
-        q = digit;
-        Qor32s v = 0;
-        while (q - digit < 3 && reIsOctal(pat[q]))
-            v = v * 8 + (pat[q++] - '0');
+        const Qor32s v = reReadOctal(pat, digit, 3, &q);
         reEmitEscapedChar(em, v);
         ps->pos = q;
         return qorStsOk;
@@ -358,7 +413,7 @@ QorStatus parseClose(ReParser* ps)
     if (em->depth == 0)
         return fail(ps, qorStsRegExpBadSyntax, at);
     const Qor32u restored = ps->flagStack[em->depth - 1];
-    const ReCloseResult r = reEmitClose(em, restored, isQuantifierAt(ps->pat, at + 1));
+    const ReCloseResult r = reEmitClose(em, restored, quantifierAfter(ps->pat, at + 1, restored) != reNextNone);
     if (r == reCloseBad)
         return fail(ps, qorStsRegExpBadSyntax, at);
     if (r == reCloseRemoved)
@@ -395,7 +450,7 @@ QorStatus reParseMain(ReParser* ps)
             st = reParseClass(ps);
             break;
         case '.':
-            reEmitCharType(em, '.', isQuantifierAt(pat, at + 1));
+            reEmitCharType(em, '.', quantifierAfter(pat, at + 1, em->flags));
             ps->pos = at + 1;
             break;
         case '*':
@@ -470,72 +525,4 @@ QorStatus reParseMain(ReParser* ps)
     if (em->overflow)
         return fail(ps, qorStsRegExpBadSyntax, ps->len);
     return qorStsOk;
-}
-
-QorStatus ownRegExpCompile(const char* pattern, const char* options, QorsRegExp* pRegExp, Qor32s* pErrOffset)
-{
-    if (pattern == nullptr || pRegExp == nullptr || pErrOffset == nullptr)
-        return qorStsNullPtr;
-    const size_t len = std::strlen(pattern);
-    const Qor32s size = reObjectSize(len);
-    if (size < 0)
-        return qorStsLength;
-
-    QorsRegExpNode* prog = reProgram(pRegExp);
-    Qor32s first = 0;
-    const bool dotStart = len >= 2 && pattern[0] == '.' && (pattern[1] == '*' || pattern[1] == '+') && pattern[2] != '?';
-    const bool groupStart = len >= 6 && (std::strncmp(pattern, "(?:.*)", 6) == 0 || std::strncmp(pattern, "(?:.+)", 6) == 0);
-    if (dotStart || groupStart) {
-        prog[0] = QorsRegExpNode{reOpAssert, 128, 0, 0, 0};
-        first = 1;
-    }
-
-    Qor32u flags = 0;
-    if (options != nullptr) {
-        for (const char* o = options; *o != 0; ++o) {
-            switch (*o) {
-            case 'g': flags |= reOpt_g; break;
-            case 'i': flags |= reOpt_i; break;
-            case 'm': flags |= reOpt_m; break;
-            case 's': flags |= reOpt_s; break;
-            case 'x': flags |= reOpt_x; break;
-            default:
-                *pErrOffset = 0;
-                return qorStsRegExpBadOptions;
-            }
-        }
-    }
-
-    const Qor32s patLen = static_cast<Qor32s>(len);
-    Qor32s groupCount = 1;
-    if (len > 0) {
-        const QorStatus st = reParsePrescan(pattern, patLen, flags, &groupCount, pErrOffset);
-        if (st != qorStsOk)
-            return st;
-    }
-
-    ReHeader* header = reHeader(pRegExp);
-    header->signature = qorRegExpSignature;
-    header->optionBits = flags;
-    header->format = 1;
-    header->groupCount = groupCount;
-    header->reserved = 0;
-
-    ReParser ps;
-    ps.pat = pattern;
-    ps.len = patLen;
-    ps.pos = 0;
-    ps.groupCount = groupCount;
-    ps.serial = 1;
-    ps.capture = 1;
-    ps.errOffset = 0;
-    reEmitInit(&ps.em, prog, pattern, patLen + 1, first, flags);
-    QorStatus st = reParseMain(&ps);
-    if (st == qorStsOk && !reEmitFinish(&ps.em, header, sizeof(QorsRegExpNode) * (len + 1))) {
-        st = qorStsRegExpBadSyntax;
-        ps.errOffset = patLen;
-    }
-    if (st != qorStsOk)
-        *pErrOffset = ps.errOffset;
-    return st;
 }

@@ -39,6 +39,29 @@ QorStatus reParseClass(ReParser* ps);
  * pat[p]; 0 when there is none. *pIndex and *pNegated describe it. */
 Qor32s rePosixAt(const char* pat, Qor32s p, int* pIndex, bool* pNegated);
 
+/* An escape that stands for one character value. */
+struct ReEscapeValue {
+    Qor32s value;     /* the unit value, or the code point of "\x{...}" */
+    bool codePoint;   /* "\x{...}" */
+    Qor32s end;       /* the offset after the escape (for a missing "}":
+                         where it was expected) */
+    Qor32s lastAt;    /* the offset of its last character: the letter, the
+                         control character's letter, the last digit, the "}" */
+};
+enum ReEscapeRead {
+    reEscapeOther,     /* not one of the value escapes */
+    reEscapeValueRead, /* *out holds the value */
+    reEscapeNoBrace,   /* "\x{" without "}" after at most 8 digits */
+    reEscapeCutOff,    /* "\c" at the end of the pattern */
+};
+/* Reads the escape at pat[at] (the backslash) when it is one that both the
+ * main pass and the class parser read alike: "\a", "\e", "\f", "\n",
+ * "\r", "\t", "\v", "\c" X, "\x" and up to two hex digits, "\x{...}",
+ * and "\0" with up to two more octal digits. */
+ReEscapeRead reReadEscapeValue(const char* pat, Qor32s at, ReEscapeValue* out);
+/* Up to maxDigits octal digits from pat[p]: their value; *pEnd after them. */
+Qor32s reReadOctal(const char* pat, Qor32s p, Qor32s maxDigits, Qor32s* pEnd);
+
 inline bool reIsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool reIsOctal(char c) { return c >= '0' && c <= '7'; }
 inline int reHexValue(char c)

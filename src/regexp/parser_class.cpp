@@ -22,6 +22,7 @@ struct Item {
     Qor32s value;     /* single: the character; type: the letter */
     bool codePoint;   /* single: a reOpCodePoint member ("\x{...}", UTF-8 of 256 or more) */
     bool quoted;      /* single: from "\Q...\E" (a range end is not checked) */
+    bool decoded;     /* single: a multi-unit UTF-8 sequence of the pattern */
     Qor32s errAt;     /* single: the offset reported for a reversed range */
     Qor32s end;       /* the offset after the item */
     int posix;        /* POSIX: name index */
@@ -35,31 +36,6 @@ QorStatus fail(ReParser* ps, QorStatus st, Qor32s offset)
     return st;
 }
 
-/* A UTF-8 sequence at pat[p] (a byte of 128 or more): its code point and
- * length, or the byte alone when it is not a well-formed, shortest form. */
-Qor32s decodeUtf8(const char* pat, Qor32s p, Qor32s* pLen)
-{
-    const Qor8u lead = static_cast<Qor8u>(pat[p]);
-    int n = 0;
-    while (n < 8 && (lead & (0x80u >> n)))
-        ++n;
-    *pLen = 1;
-    if (n < 2 || n > 6)
-        return lead;
-    static const Qor32u kShorterMax[7] = {0, 0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF};
-    Qor32u v = lead & (0x7Fu >> n);
-    for (int i = 1; i < n; ++i) {
-        const Qor8u b = static_cast<Qor8u>(pat[p + i]);
-        if ((b & 0xC0) != 0x80)
-            return lead; /* a zero byte stops here too */
-        v = (v << 6) | (b & 0x3F);
-    }
-    if (v <= kShorterMax[n])
-        return lead;
-    *pLen = n;
-    return static_cast<Qor32s>(v);
-}
-
 /* Reads the item at ps->pos inside a class (not in quote mode). */
 QorStatus readItem(ReParser* ps, Item* it)
 {
@@ -67,6 +43,7 @@ QorStatus readItem(ReParser* ps, Item* it)
     const Qor32s at = ps->pos;
     const Qor8u c = static_cast<Qor8u>(pat[at]);
     it->codePoint = false;
+    it->decoded = false;
     it->quoted = false;
     it->errAt = at;
     it->delim = -1;
@@ -99,8 +76,9 @@ QorStatus readItem(ReParser* ps, Item* it)
         it->kind = itemSingle;
         if (c >= 128) {
             Qor32s n;
-            it->value = decodeUtf8(pat, at, &n);
+            it->value = reDecodeUtf8Text(pat + at, 6, &n);  /* stops at the terminating zero */
             it->codePoint = it->value >= 256;
+            it->decoded = n > 1;
             it->end = at + n;
         } else {
             it->value = c;
@@ -112,6 +90,21 @@ QorStatus readItem(ReParser* ps, Item* it)
     it->kind = itemSingle;
     it->errAt = at + 1;
     it->end = at + 2;
+    ReEscapeValue ev;
+    switch (reReadEscapeValue(pat, at, &ev)) {
+    case reEscapeValueRead:
+        it->value = ev.value;
+        it->codePoint = ev.codePoint;
+        it->errAt = ev.lastAt;
+        it->end = ev.end;
+        return qorStsOk;
+    case reEscapeNoBrace:
+        return fail(ps, qorStsRegExpBadEscape, ev.end);
+    case reEscapeCutOff:
+        return fail(ps, qorStsRegExpBadSyntax, at);
+    case reEscapeOther:
+        break;
+    }
     switch (e) {
     case 0:
         return fail(ps, qorStsRegExpBadSyntax, at);
@@ -135,28 +128,10 @@ QorStatus readItem(ReParser* ps, Item* it)
         }
         return qorStsOk;
     case ']': it->value = ']'; return qorStsOk;
-    case 'a': it->value = 7; return qorStsOk;
     case 'b': it->value = 8; return qorStsOk;
-    case 'e': it->value = 27; return qorStsOk;
-    case 'f': it->value = 12; return qorStsOk;
-    case 'n': it->value = 10; return qorStsOk;
-    case 'r': it->value = 13; return qorStsOk;
-    case 't': it->value = 9; return qorStsOk;
-    case 'v': it->value = 11; return qorStsOk;
-    case 'c': {
-        const Qor8u x = static_cast<Qor8u>(pat[at + 2]);
-        if (x == 0)
-            return fail(ps, qorStsRegExpBadSyntax, at);
-        it->value = reControlValue(x);
-        it->end = at + 3;
-        return qorStsOk;
-    }
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
-        Qor32s q = at + 1;
-        Qor32s v = 0;
-        while (q - (at + 1) < 3 && reIsOctal(pat[q]))
-            v = v * 8 + (pat[q++] - '0');
-        it->value = v;
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+        Qor32s q = 0;
+        it->value = reReadOctal(pat, at + 1, 3, &q);
         it->errAt = q - 1;
         it->end = q;
         return qorStsOk;
@@ -166,29 +141,6 @@ QorStatus readItem(ReParser* ps, Item* it)
         it->errAt = at;
         it->end = at + 1; /* the digit is read again as a member */
         return qorStsOk;
-    case 'x': {
-        if (pat[at + 2] == '{') {
-            Qor32s q = at + 3;
-            Qor32u v = 0;
-            while (q - (at + 3) < 8 && reHexValue(pat[q]) >= 0)
-                v = v * 16 + static_cast<Qor32u>(reHexValue(pat[q++]));
-            if (pat[q] != '}')
-                return fail(ps, qorStsRegExpBadEscape, q);
-            it->value = static_cast<Qor32s>(v);
-            it->codePoint = true;
-            it->errAt = q;
-            it->end = q + 1;
-            return qorStsOk;
-        }
-        Qor32s q = at + 2;
-        Qor32s v = 0;
-        while (q - (at + 2) < 2 && reHexValue(pat[q]) >= 0)
-            v = v * 16 + reHexValue(pat[q++]);
-        it->value = v;
-        it->errAt = q - 1;
-        it->end = q;
-        return qorStsOk;
-    }
     default:
         it->value = static_cast<Qor8u>(e);
         it->errAt = at;
@@ -208,10 +160,8 @@ QorStatus emitItem(ReParser* ps, const Item& it)
         reEmitPosix(em, it.posix, it.negated);
         break;
     case itemProperty: {
-        if (!reEmitRoom(em))
-            return qorStsOk;
         const char* cur = ps->pat + ps->pos + 1;
-        if (ownRegExpProperty(&cur, em->prog, &em->next, it.negated ? -1 : 0) != 0)
+        if (!reEmitProperty(em, &cur, it.negated ? -1 : 0))
             return fail(ps, qorStsRegExpBadEscape, static_cast<Qor32s>(cur - ps->pat));
         ps->pos = static_cast<Qor32s>(cur - ps->pat);
         return qorStsOk;
@@ -263,6 +213,7 @@ QorStatus reParseClass(ReParser* ps)
             it.kind = itemSingle;
             it.value = static_cast<Qor8u>(c);
             it.codePoint = false;
+            it.decoded = false;
             it.quoted = true;
             it.errAt = p;
             it.end = p + 1;
@@ -347,7 +298,7 @@ QorStatus reParseClass(ReParser* ps)
         switch (it.kind) {
         case itemSingle:
             lastValue = it.value;
-            lastIdx = reEmitClassChar(em, it.value, it.codePoint);
+            lastIdx = reEmitClassChar(em, it.value, it.codePoint, it.decoded);
             if (it.delim >= 0) {
                 lastValue = it.delim;
                 lastIdx = reEmitClassChar(em, it.delim, false);

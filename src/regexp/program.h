@@ -43,17 +43,21 @@ enum : Qor32u {
 
 /* Opcodes (w0). Operand words not named are not read by the matcher. */
 enum ReOpcode : Qor32u {
-    reOpChar          = 0x10000000, /* w1 byte 0..255; w3 inversion word as class member, flag word when requiredLiteral */
-    reOpString        = 0x10000001, /* w2 n >= 2; w4 ref to the n bytes (program area); w3 flag word when requiredLiteral */
+    reOpChar          = 0x10000000, /* w1 byte 0..255; w3 inversion word as class member, flag word when requiredLiteral;
+                                       w2 reMemberDecoded or 0 as class member */
+    reOpString        = 0x10000001, /* w2 n >= 2; w4 ref to the n bytes (program area); w3 flag word when requiredLiteral;
+                                       w1 reStringMultiUnit or 0; a quantifier after it repeats the whole string, which
+                                       the compiler makes one character */
     reOpBackRef       = 0x10000002, /* w1 capture number; w2 0; after reOpCond: the condition "capture w1 has matched" */
     reOpClass         = 0x10000003, /* w1 inversion word (0 "[", -1 "[^"); w2 k member nodes follow */
     reOpCharType      = 0x10000004, /* w1 type letter . d D s S w W; w3 inversion word as class member (w4 1 there: compiler bookkeeping) */
-    reOpAssert        = 0x10000005, /* w1 kind ^ $ A G Z z b B, or 128 = subject start or after a line feed */
+    reOpAssert        = 0x10000005, /* w1 kind ^ $ A G Z z b B, or reAssertLineStart */
     reOpAlt           = 0x10000006, /* w1 signed serial of the owner (0 top level); w2 flag word where the bar stands */
     reOpClassRange    = 0x10000007, /* class member: w1 low, w2 high code points; w3 inversion word */
     reOpLazy          = 0x10000008, /* w1 minimum, w2 maximum (reRepeatInfinite = none) */
     reOpGreedy        = 0x10000009, /* w1 minimum, w2 maximum */
-    reOpLookBehind    = 0x1000000A, /* w1 -serial; w2 L body nodes; w3 width in characters */
+    reOpLookBehind    = 0x1000000A, /* w1 -serial; w2 L body nodes; w3 width in characters of UTF-8 text;
+                                       w4 width in units (every item one unit, a string its bytes) */
     reOpNegLookBehind = 0x1000000B, /* as reOpLookBehind */
     reOpLookAhead     = 0x1000000C, /* w1 -serial; w2 L */
     reOpNegLookAhead  = 0x1000000D, /* as reOpLookAhead */
@@ -77,6 +81,21 @@ constexpr Qor32u reOpFirst = reOpChar;
 constexpr Qor32u reOpNumOpcodes = reOpCount_ - reOpFirst;
 constexpr Qor32s reRepeatInfinite = 0x3FFFFFFF;
 
+/* w1 of the start node (reOpAssert): at the subject start or just after a
+ * line feed. The other assertion kinds are the pattern letters. */
+constexpr Qor32s reAssertLineStart = 128;
+/* The line feed, the unit that "^", "$", "." and the start node look at. */
+constexpr Qor32u reLineFeed = 10;
+
+/* w1 of a reOpString whose bytes hold a multi-unit UTF-8 character: under
+ * option i and format 1 such a literal folds by code point, through the
+ * case-fold partners that "\x{...}" items use; otherwise it is 0. */
+constexpr Qor32s reStringMultiUnit = 1;
+/* w2 of a reOpChar class member written as a multi-unit UTF-8 sequence of
+ * a code point below 256 ("[é]"): it matches that character by its code
+ * point, and a single unit of its value by the unit; otherwise it is 0. */
+constexpr Qor32s reMemberDecoded = 1;
+
 /* One program node: five 32-bit words. */
 struct QorsRegExpNode {
     Qor32u w0;
@@ -87,6 +106,40 @@ struct QorsRegExpNode {
 };
 static_assert(sizeof(QorsRegExpNode) == 20, "a node is five 32-bit words");
 static_assert(std::is_trivially_copyable_v<QorsRegExpNode>);
+
+/* Typed access to the words of a node, by what they mean. */
+inline Qor32u reOpOf(const QorsRegExpNode& n) { return n.w0; }
+inline bool reIsQuantifierOp(Qor32u op) { return op == reOpLazy || op == reOpGreedy; }
+inline bool reIsQuantifier(const QorsRegExpNode& n) { return reIsQuantifierOp(n.w0); }
+/* Group openers: reOpLookBehind to reOpOnceOnly. */
+inline bool reIsOpenerOp(Qor32u op) { return op >= reOpLookBehind && op <= reOpOnceOnly; }
+inline bool reIsLookaroundOp(Qor32u op) { return op >= reOpLookBehind && op <= reOpNegLookAhead; }
+inline bool reIsLookbehindOp(Qor32u op) { return op == reOpLookBehind || op == reOpNegLookBehind; }
+/* Lookarounds and once-only groups carry their serial negated. */
+inline bool reIsIsolatedOp(Qor32u op) { return reIsLookaroundOp(op) || op == reOpOnceOnly; }
+
+/* A group opener: the number of body nodes, the index of its end node
+ * (opener at index p), and its signed serial (also w1 of its bars and of
+ * its end node). */
+inline Qor32s reBodyLength(const QorsRegExpNode& opener) { return opener.w2; }
+inline Qor32s reEndOf(Qor32s p, const QorsRegExpNode& opener) { return p + opener.w2 + 1; }
+inline Qor32s reSerialOf(const QorsRegExpNode& n) { return n.w1; }
+
+/* A quantifier node: minimum and maximum count (reRepeatInfinite = none). */
+inline Qor32s reQuantMin(const QorsRegExpNode& q) { return q.w1; }
+inline Qor32s reQuantMax(const QorsRegExpNode& q) { return q.w2; }
+inline bool reQuantLazy(const QorsRegExpNode& q) { return q.w0 == reOpLazy; }
+
+/* Nodes an item takes: a bracket class with its members, else 1. */
+inline Qor32s reItemSpan(const QorsRegExpNode& n) { return n.w0 == reOpClass ? 1 + n.w2 : 1; }
+
+/* The quantifier that repeats the item (or group end node) at index i of a
+ * program of nodeCount nodes, or null when it is not repeated. */
+inline const QorsRegExpNode* reQuantifierAfter(const QorsRegExpNode* program, Qor32s nodeCount, Qor32s i)
+{
+    const Qor32s q = i + reItemSpan(program[i]);
+    return q < nodeCount && reIsQuantifier(program[q]) ? program + q : nullptr;
+}
 
 /* The 32-byte header at the start of the object. */
 struct ReHeader {
@@ -164,6 +217,13 @@ inline const Qor8u* reLoadRef(const void* base, Qor32u word)
 #else
     return static_cast<const Qor8u*>(base) + word;
 #endif
+}
+
+/* A literal-string node: its length and its bytes (program = node 0). */
+inline Qor32s reStringLength(const QorsRegExpNode& n) { return n.w2; }
+inline const Qor8u* reStringBytes(const QorsRegExpNode* program, const QorsRegExpNode& n)
+{
+    return reLoadRef(program, n.w4);
 }
 
 #endif /* QORCH_REGEXP_PROGRAM_H */

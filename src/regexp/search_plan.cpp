@@ -119,12 +119,14 @@ void planSingle(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstUnit
         }
     }
     /* A literal that every match begins with: the first node after option
-     * changes, not repeated. */
+     * changes, not repeated, and not a string that folds by code point
+     * (its case partners may have other units). */
     Qor32s i = 0;
     Qor32u flags = h.optionBits;
     while (i < nodes && prog[i].w0 == reOpSetFlags)
         flags = static_cast<Qor32u>(prog[i++].w1);
-    if (i < nodes && prog[i].w0 == reOpString && !isQuantifier(prog, nodes, i + 1)) {
+    if (i < nodes && prog[i].w0 == reOpString && !isQuantifier(prog, nodes, i + 1) &&
+        !((flags & reOpt_i) && prog[i].w1 == reStringMultiUnit)) {
         plan.leadNode = i;
         plan.leadFold = (flags & reOpt_i) ? 1 : 0;
     }

@@ -110,7 +110,8 @@ inline const SearchPlan* reSearchPlan(const QorsRegExp* re)
 /* Builds the plan of a compiled program (a pure function of its inputs). */
 void reBuildSearchPlan(const ReHeader& header, const QorsRegExpNode* program, SearchPlan& plan);
 
-/* The last step of a successful compilation: the object's own plan. */
+/* The last step of a successful compilation (ownRegExpCompile): the
+ * object's own plan. */
 void ownRegExpPlanSearch(QorsRegExp* re);
 
 /* True when plan was built for the program that header describes. */

@@ -23,6 +23,10 @@ constexpr Qor32s reCategoryUnassigned = 0x2010;
 
 /* The case-fold partner of cp (its lower-case mapping), or cp itself. */
 Qor32s reFoldCase(Qor32s cp);
+/* True when cp or a code point of its case class (the code points with
+ * the same case-fold partner) lies in lo..hi: the range test under case
+ * folding, which never loses a member of the range. */
+bool reFoldInRange(Qor32s cp, Qor32s lo, Qor32s hi);
 /* The general category code of cp. */
 Qor32s reCategory(Qor32s cp);
 /* True for a code point listed in the character table with a mark category. */

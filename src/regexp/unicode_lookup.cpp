@@ -1,6 +1,6 @@
 /*
  * unicode_lookup.cpp - lookups in the Unicode 5.1 character table for the
- * matcher: reFoldCase, reCategory, reIsMark, reIsListed, reInUniformRange
+ * matcher: reFoldCase, reFoldInRange, reCategory, reIsMark, reIsListed, reInUniformRange
  * and the category test of property nodes, reCategoryTest.
  *
  * The answers are those of the character table and the ten uniform ranges:
@@ -46,6 +46,30 @@ bool reIsListed(Qor32s cp)
 Qor32s reFoldCase(Qor32s cp)
 {
     return cp + propsOf(cp).foldDelta;
+}
+
+bool reFoldInRange(Qor32s cp, Qor32s lo, Qor32s hi)
+{
+    const Qor32s partner = reFoldCase(cp);
+    if ((cp >= lo && cp <= hi) || (partner >= lo && partner <= hi))
+        return true;
+    /* The other code points that fold to the same partner: a bisection in
+     * the table sorted by partner. */
+    const Qor32u key = static_cast<Qor32u>(partner);
+    Qor32s a = 0, b = reFoldSourceCount;
+    while (a < b) {
+        const Qor32s mid = a + (b - a) / 2;
+        if (reFoldSources[mid].partner < key)
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    for (; a < reFoldSourceCount && reFoldSources[a].partner == key; ++a) {
+        const Qor32s src = static_cast<Qor32s>(reFoldSources[a].codePoint);
+        if (src >= lo && src <= hi)
+            return true;
+    }
+    return false;
 }
 
 Qor32s reCategory(Qor32s cp)

@@ -41,6 +41,12 @@ struct ReCharProps {
     Qor32s foldDelta;  /* case-fold partner minus the code point (0: itself) */
 };
 
+/* A code point and the case-fold partner it folds to. */
+struct ReFoldSource {
+    Qor32u partner;
+    Qor32u codePoint;
+};
+
 /* A range of code points that share one category and are not listed. */
 struct ReUniformRange {
     Qor32u first;
@@ -75,6 +81,10 @@ extern const Qor8u reCharBlockOf[0x110000 / reCharBlock];
 extern const Qor8u reCharBlocks[][reCharBlock];
 extern const int reCharBlockCount;
 extern const ReUniformRange reUniformRanges[reUniformRangeCount];
+/* Every code point with a case-fold partner, sorted by partner, then by
+ * code point. */
+extern const ReFoldSource reFoldSources[];
+extern const int reFoldSourceCount;
 /* In the order in which a pattern's script name is tried. */
 extern const ReScript reScripts[reScriptCount];
 /* In the order of the block list. */

@@ -129,6 +129,34 @@ TEST(CharTests, UnitComparison_FoldsOnlyLetters)
     EXPECT_TRUE(reUnitEq('A', 'a', true));
 }
 
+TEST(CharTests, FoldedText_ComparesMultiUnitCharactersByPartner)
+{
+    struct Case { const char* pattern; const char* subject; Qor32s width; };
+    const Case cases[] = {
+        {"\xC3\xA9", "\xC3\x89", 2},                 // e-acute matches its capital
+        {"\xC3\x89", "\xC3\xA9", 2},
+        {"a\xC3\xA9" "b", "A\xC3\x89" "B", 4},       // ASCII by the ASCII rule, the rest by partner
+        {"\xC3\xA9", "\xC3\xA8", -1},                // another letter
+        {"\xE2\x84\xAA", "k", 1},                    // the Kelvin sign folds to "k": widths differ
+        {"\xE2\x84\xAA", "K", 1},
+        {"k", "\xE2\x84\xAA", -1},                   // an ASCII pattern letter keeps the ASCII rule
+        {"\xC8\xBA", "\xE2\xB1\xA5", 3},             // capital A with stroke and its three-unit partner
+        {"\xC3\xA9", "\xC9", -1},                    // a lone byte is not the character
+        {"\xC3\xA9", "\xC3", -1},                    // a sequence cut by the end of the subject
+        {"\xC3\xA9\xC3\xA9", "\xC3\x89", -1},        // the subject ends first
+        {"a\xA9", "A\xA9", 2},                       // an invalid pattern byte compares as a unit
+    };
+    for (const Case& c : cases) {
+        const Qor32s n = static_cast<Qor32s>(std::strlen(c.pattern));
+        const Qor32s len = static_cast<Qor32s>(std::strlen(c.subject));
+        qortest::GuardedRegion region(static_cast<size_t>(len) + 1);
+        Qor8u* subject = region.endAt(static_cast<size_t>(len));  // against the guard page
+        std::memcpy(subject, c.subject, static_cast<size_t>(len));
+        EXPECT_EQ(reFoldedTextWidth(subject, len, reinterpret_cast<const Qor8u*>(c.pattern), n), c.width)
+            << c.pattern << " / " << c.subject;
+    }
+}
+
 TEST(FirstUnits, Scan_VectorAgreesWithScalarOverLengthsAndOffsets)
 {
     std::mt19937 rng(11);

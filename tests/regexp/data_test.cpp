@@ -13,7 +13,7 @@
 // placed against a guard page, so a write past the object crashes the test.
 #include "qorch.h"
 #include "support/guard.h"
-#include "support/program_dump.h"
+#include "regexp/program_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST(RegExpCompileData, EveryCaseCompilesToItsProgramOrItsError)
         }
         ASSERT_EQ(st, qorStsOk) << "offset " << offset;
         EXPECT_EQ(offset, -12345) << "a successful compilation leaves the offset alone";
-        const std::vector<std::string> got = splitLines(qortest::dumpProgram(re));
+        const std::vector<std::string> got = splitLines(reDumpProgram(re));
         std::string gotText, wantText;
         for (const auto& l : got)
             gotText += l + "\n";

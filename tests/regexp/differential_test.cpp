@@ -10,6 +10,10 @@
  * inside groups, "^" and "$". The first match and its captures are
  * compared.
  *
+ * A second grammar covers UTF-8 text (PCRE2 in UTF mode): multi-unit
+ * literals, alone, in runs and under quantifiers, and bracket classes with
+ * non-ASCII members and ranges, with and without option i.
+ *
  * Places where our rules deliberately differ from PCRE2, left out of the
  * comparison (the plain/shortcut comparison still covers them):
  * - A group iteration that consumes nothing ends the repetition at once,
@@ -18,10 +22,20 @@
  *   the empty text are therefore not compared ("(a?){2}", "(a|)*b").
  * - The subject alphabet has no vertical tab: PCRE2's \s includes it, ours
  *   does not.
- * - The compiler merges a "." or class escape that directly follows the
- *   same one (alone or quantified) into one greedy repetition, so "..*?"
- *   and ".*?." repeat greedily; patterns with such a pair and a lazy
- *   quantifier are not compared (mergedLazy).
+ * - Case folding follows the one-to-one lower-case mappings of Unicode 5.1;
+ *   PCRE2 folds by the case sets of a later Unicode version, where a few
+ *   characters have three members ("σ", "ς", "Σ"; "θ", "ϑ", "Θ") or gained
+ *   a partner. The UTF-8 alphabets hold only characters whose case class is
+ *   the same in both (Latin-1 letters, Cyrillic, "€", ASCII).
+ * - "\xHH" is one byte (a unit) in our patterns and a code point in PCRE2's
+ *   UTF mode, so the UTF-8 grammar writes non-ASCII characters as UTF-8 or
+ *   as "\x{...}".
+ * - A pattern is compiled without regard to the subject format: under
+ *   format 0 a quantifier after a literal UTF-8 character still repeats the
+ *   whole character ("é{2}" needs C3 A9 C3 A9), where PCRE2 without UTF
+ *   repeats its last byte; and "[é]" holds the code point E9, which under
+ *   format 0 is the byte E9, where PCRE2 without UTF holds the bytes C3 and
+ *   A9. Comparisons without UTF keep non-ASCII characters out of patterns.
  */
 #include "match_support.h"
 
@@ -148,47 +162,6 @@ std::string randomSubject(std::mt19937& rng)
     return s;
 }
 
-/* Length of the "." or class escape at i, or 0. */
-size_t mergeableAt(const std::string& p, size_t i)
-{
-    if (p[i] == '.' && (i == 0 || p[i - 1] != '\\'))
-        return 1;
-    if (p[i] == '\\' && i + 1 < p.size() && std::string("dDsSwW").find(p[i + 1]) != std::string::npos &&
-        (i == 0 || p[i - 1] != '['))
-        return 2;
-    return 0;
-}
-
-/* True when the pattern has a lazy quantifier and a pair of equal "." or
- * class escapes, the second directly after the first or its quantifier. */
-bool mergedLazy(const std::string& p)
-{
-    bool lazy = false;
-    for (size_t i = 1; i < p.size(); ++i)
-        if (p[i] == '?' && std::string("*+?}").find(p[i - 1]) != std::string::npos)
-            lazy = true;
-    if (!lazy)
-        return false;
-    int depth = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == '[')
-            ++depth;
-        else if (p[i] == ']')
-            depth = 0;
-        if (depth)
-            continue;
-        const size_t n = mergeableAt(p, i);
-        if (!n)
-            continue;
-        size_t j = i + n;
-        while (j < p.size() && std::string("*+?{},0123456789").find(p[j]) != std::string::npos && p[j] != '\\')
-            ++j;
-        if (j < p.size() && mergeableAt(p, j) == n && p.compare(i, n, p, j, n) == 0)
-            return true;
-    }
-    return false;
-}
-
 #ifdef QORCH_HAVE_PCRE2
 /* PCRE2's first match as our record text ("ok N rec...", "ok 0"). */
 std::string pcre2First(const std::string& pattern, const std::string& subject, int groupCount, bool* ok)
@@ -242,7 +215,7 @@ TEST(Differential, RandomPatterns_AgreeWithPcre2AndWithThePlainWalk)
             const auto plain = qortest::runFind(cp->re, subject, groupCount, true);
             const auto fast = qortest::runFind(cp->re, subject, groupCount, false);
             ASSERT_EQ(fast.text(), plain.text()) << "pattern " << pattern << " subject \"" << subject << "\"";
-            if (g.emptyIterable || mergedLazy(pattern)) {
+            if (g.emptyIterable) {
                 ++excluded;
                 continue;
             }
@@ -317,10 +290,6 @@ TEST(Differential, ExhaustiveSmallWorld_AgreesWithPcre2)
             if (p[i] == '(' && p[i + 1] != '?')
                 ++groups;
         for (const auto& s : subjects) {
-            if (mergedLazy(p)) {
-                ASSERT_EQ(qortest::runFind(cp->re, s, groups, true).text(), qortest::runFind(cp->re, s, groups, false).text());
-                continue;
-            }
             bool ok = false;
             const std::string theirs = pcre2First(p, s, groups, &ok);
             ASSERT_TRUE(ok);
@@ -328,6 +297,165 @@ TEST(Differential, ExhaustiveSmallWorld_AgreesWithPcre2)
             ASSERT_EQ(qortest::runFind(cp->re, s, groups, false).text(), theirs) << p << " on \"" << s << "\"";
         }
     }
+#endif
+}
+
+#ifdef QORCH_HAVE_PCRE2
+/* PCRE2's first match in UTF mode, with option i when caseless. */
+std::string pcre2FirstUtf(const std::string& pattern, const std::string& subject, int groupCount, bool caseless,
+                          bool* ok)
+{
+    int err = 0;
+    PCRE2_SIZE off = 0;
+    const uint32_t flags = PCRE2_UTF | (caseless ? PCRE2_CASELESS : 0);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED, flags, &err, &off, nullptr);
+    *ok = code != nullptr;
+    if (!code)
+        return "";
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
+    std::string out;
+    if (rc == PCRE2_ERROR_NOMATCH) {
+        out = "ok 0";
+    } else if (rc < 0) {
+        *ok = false;
+    } else {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+        out = "ok " + std::to_string(groupCount);
+        for (int i = 0; i < groupCount; ++i) {
+            if (i >= rc || ov[2 * i] == PCRE2_UNSET)
+                out += " -";
+            else
+                out += " " + std::to_string(ov[2 * i]) + "+" + std::to_string(ov[2 * i + 1] - ov[2 * i]);
+        }
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+    return out;
+}
+#endif
+
+/* Characters of the UTF-8 grammar and its subjects: ASCII, Latin-1 and
+ * Cyrillic letters in both cases, and a three-unit symbol. */
+const char* const kUtf8Chars[] = {"a", "A", "b", "\xC3\xA9", "\xC3\x89", "\xC3\xA0", "\xD0\xB6", "\xD0\x96",
+                                  "\xD1\x8F", "\xD0\xAF", "\xE2\x82\xAC", "1", " "};
+constexpr int kUtf8CharCount = sizeof kUtf8Chars / sizeof kUtf8Chars[0];
+
+/* Random patterns over UTF-8 text: multi-unit literals alone and in runs,
+ * under every quantifier; classes with non-ASCII members and ranges
+ * (Latin-1, Cyrillic upper and lower case, negated); ".", "\w", groups. */
+struct Utf8Gen {
+    std::mt19937& rng;
+    int groups = 0;
+    bool emptyIterable = false;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    std::string atom(int depth, bool* nullable)
+    {
+        *nullable = false;
+        switch (pick(depth > 1 ? 7 : 8)) {
+        case 0: case 1: case 2: return kUtf8Chars[pick(kUtf8CharCount - 1)];
+        case 3: {
+            /* A run ending in a multi-unit character. */
+            return std::string(kUtf8Chars[pick(3)]) + kUtf8Chars[3 + pick(8)];
+        }
+        case 4: {
+            static const char* const cls[] = {
+                "[\xC3\xA0-\xC3\xBE]", "[\xC3\x80-\xC3\x9E]", "[\\x{410}-\\x{42F}]", "[\\x{430}-\\x{44F}]",
+                "[^\\x{430}-\\x{44F}]", "[\\x{400}-\\x{4FF}]", "[\xC3\xA9]", "[\xC3\x89\xD0\xB6]", "[a\xC3\xA9-\xC3\xAB]",
+                "[^\xC3\xA9]", "[\\x{E9}\\x{416}]", "[\xE2\x82\xAC\\w]"};
+            return cls[pick(12)];
+        }
+        case 5: return ".";
+        case 6: return pick(2) ? "\\w" : "\\W";
+        default: {
+            const bool capture = pick(2) != 0;
+            if (capture)
+                ++groups;
+            bool bodyNullable = false;
+            std::string body = sequence(depth + 1, &bodyNullable);
+            if (pick(3) == 0) {
+                bool n2 = false;
+                body += "|" + sequence(depth + 1, &n2);
+                bodyNullable = bodyNullable || n2;
+            }
+            *nullable = bodyNullable;
+            return (capture ? "(" : "(?:") + body + ")";
+        }
+        }
+    }
+
+    std::string sequence(int depth, bool* nullable)
+    {
+        static const char* const q[] = {"*", "+", "?", "{2}", "{1,2}", "{0,3}", "{0}", "*?", "+?", "??", "{1,2}?"};
+        const int n = 1 + pick(3);
+        std::string s;
+        *nullable = true;
+        for (int i = 0; i < n; ++i) {
+            bool an = false;
+            std::string a = atom(depth, &an);
+            if (pick(2) == 0) {
+                const std::string quant = q[pick(11)];
+                if (a[0] == '(' && an)
+                    emptyIterable = true;
+                if (quant[0] == '*' || quant[0] == '?' || quant.rfind("{0", 0) == 0)
+                    an = true;
+                a += quant;
+            }
+            *nullable = *nullable && an;
+            s += a;
+        }
+        return s;
+    }
+};
+
+std::string randomUtf8Subject(std::mt19937& rng)
+{
+    const int n = static_cast<int>(rng() % 8);
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += kUtf8Chars[rng() % kUtf8CharCount];
+    return s;
+}
+
+TEST(Differential, Utf8LiteralsAndCaseFolding_AgreeWithPcre2AndWithThePlainWalk)
+{
+#ifndef QORCH_HAVE_PCRE2
+    GTEST_SKIP() << "PCRE2 is not available: the comparison with PCRE2 is skipped";
+#else
+    std::mt19937 rng(20261224);
+    int compared = 0, excluded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Utf8Gen g{rng};
+        bool nullable = false;
+        const std::string pattern = g.sequence(0, &nullable);
+        for (const bool caseless : {false, true}) {
+            auto cp = qortest::compilePattern(pattern, caseless ? "i" : "");
+            ASSERT_EQ(cp->status, qorStsOk) << pattern;
+            qorsRegExpSetMatchLimit(1000000, cp->re);
+            const int groupCount = g.groups + 1;
+            for (int k = 0; k < 4; ++k) {
+                const std::string subject = randomUtf8Subject(rng);
+                const auto plain = qortest::runFind(cp->re, subject, groupCount, true);
+                const auto fast = qortest::runFind(cp->re, subject, groupCount, false);
+                ASSERT_EQ(fast.text(), plain.text()) << "pattern " << pattern << (caseless ? " /i" : "") << " subject \""
+                                                     << subject << "\"";
+                if (g.emptyIterable) {
+                    ++excluded;
+                    continue;
+                }
+                bool ok = false;
+                const std::string theirs = pcre2FirstUtf(pattern, subject, groupCount, caseless, &ok);
+                ASSERT_TRUE(ok) << pattern;
+                ASSERT_EQ(plain.text(), theirs) << "pattern " << pattern << (caseless ? " /i" : "") << " subject \""
+                                                << subject << "\"";
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, excluded);
 #endif
 }
 

@@ -99,6 +99,23 @@ const PlanCase kPlans[] = {
     {"Tom.{10,25}river|river.{10,25}Tom", "", "mode 0 alts 2 set2 pairs lit{Tom,river} run 0..0"},
     {"\\x{221E}|\\x{2713}", "", "mode 0 alts 2 set1 pairs lit{\xE2\x88\x9E,\xE2\x9C\x93} run 0..0"},
     {"(?i)\\x{221E}|\\x{2713}", "", "mode 0 alts 2 set128"},
+    /* UTF-8 literals: a repeated character is one item; under i a string
+     * that folds by code point is neither the lead literal nor a literal of
+     * the prefilter beyond its ASCII head. */
+    {"\xC3\xA9{2}x", "", "mode 0 alts 1 set1 lit{\xC3\xA9} run 0..0"},
+    {"\xC3\xA9*x", "", "mode 0 alts 1 set2"},
+    {"\xC3\xA9?Tom", "", "mode 0 alts 1 set2 lit{Tom} run 0..2 nocut"},
+    {"ab\xC3\xA9+", "", "mode 0 alts 1 set1 pairs lit{ab} run 0..0"},
+    {"caf\xC3\xA9", "", "mode 0 alts 1 set1 pairs lit{caf\xC3\xA9} run 0..0 nocut"},
+    {"caf\xC3\xA9", "i", "mode 0 alts 1 set2 lit{caf}/i run 0..0"},
+    {"(?i)\xC3\xA9t\xC3\xA9", "", "mode 0 alts 1 set128"},
+    {"(?i)\xC3\xA9{2}x", "", "mode 0 alts 1 set128"},
+    {"\\w+\xE2\x84\xAAnn", "i", "mode 0 alts 1 set63 leaditem0"},
+    {"[a-z]+(?:\xC3\xA9)*ing", "", "mode 0 alts 1 set26 leaditem0"},
+    {"[a-z]+(?i:\xC3\xA9)*ing", "", "mode 0 alts 1 set180 leaditem0"},
+    {"[a-z]+\xC3\xA9*ing", "", "mode 0 alts 1 set26 leaditem0 lit{ing} run 1..inf nocut"},
+    {"[a-z]+\xC3\xA9*ing", "i", "mode 0 alts 1 set180 leaditem0"},
+    {"[a-z]\xC3\xA9{1,3}ing", "", "mode 0 alts 1 set26 pairs lit{\xC3\xA9} run 1..1"},
     /* No prefilter: one-unit literals, no literal, unbounded or unknown items. */
     {"[a-q][^u-z]{13}x", "", "mode 0 alts 1 set17 pairs tail/85"},
     {"a|bc", "", "mode 0 alts 2 set2"},
@@ -199,6 +216,17 @@ const SearchCase kSearches[] = {
     {".{0,2}(Tom|Sawyer)", "g", "Tom\nxTom xyzSawyer", "ok 3 0+3 5+3 12+6"},
     {".{2,4}(Tom|Sawyer)", "g", "Tom xTom abcdefTom", "ok 2 5+3 15+3"},
     {"\xC3\xA9.(Tom)", "g", "\xC3\xA9\xC3\xA9Tom \xC3\xA9" "xTom", "ok 2 4+3 11+3"},
+    /* UTF-8 literals: repeated characters, and strings folded by code
+     * point, whose partners may have other units (the Kelvin sign folds
+     * with "k", capital E-acute with e-acute). */
+    {"\xC3\xA9{2}x", "g", "\xC3\xA9x \xC3\xA9\xC3\xA9x", "ok 1 4+5"},
+    {"\xC3\xA9?Tom", "g", "Tom \xC3\xA9Tom \xA9Tom", "ok 3 0+3 4+5 11+3"},
+    {"[a-z]\xC3\xA9{1,3}ing", "g", "x\xC3\xA9ing \xC3\xA9ing y\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9ing", "ok 1 0+6"},
+    {"[a-z]+\xC3\xA9*ing", "g", "sing d\xC3\xA9\xC3\xA9ing \xC3\xA9ing", "ok 2 0+4 5+8"},
+    {"(?i)caf\xC3\xA9", "g", "CAF\xC3\x89 caf\xC3\xA9 cafe", "ok 2 0+5 6+5"},
+    {"(?i)ab\xE2\x84\xAAnn", "g", "abknn AB\xE2\x84\xAAnn abKNN", "ok 3 0+5 6+7 14+5"},
+    {"(?i)\xC3\xA9{2}x", "g", "\xC3\x89\xC3\xA9X \xC3\xA9x", "ok 1 0+5"},
+    {"\\w+\xE2\x84\xAAnn", "i", "ab1knn", "ok 1 0+6"},
     /* Code points as their UTF-8 units. */
     {"\\x{221E}|\\x{2713}", "g", "\xE2\x88 \xE2\x88\x9E\xE2\x9C\x93\xE2\x9C", "ok 2 3+3 6+3"},
     {"a\\x{221E}", "", "\xE2\x88\x9E a\xE2\x88\x9E", "ok 1 4+4"},
@@ -229,11 +257,13 @@ TEST(SearchPlan, RandomSubjects_PlanAgreesWithThePlainWalk)
         "([A-Za-z]awyer|[A-Za-z]inn)\\s", "\\b\\w+nn\\b", "[a-zA-Z]+ing", "\\s[a-zA-Z]{0,12}ing\\s",
         ".{0,2}(Tom|Sawyer|Huckleberry|Finn)", ".{2,4}(Tom|Sawyer|Huckleberry|Finn)",
         "Tom.{10,25}river|river.{10,25}Tom", "[a-z]shing", "(a|b)?nn", "x(?=ing)\\w*ing", "(?<=s)ing|inn",
-        "\\w{2,3}nn", "(?:ab|c)+nn", "[^x]*?ing",
+        "\\w{2,3}nn", "(?:ab|c)+nn", "[^x]*?ing", "\xC3\xA9?Tom", "[a-z]+\xC3\xA9*ing", "[a-z]\xC3\xA9{1,3}ing",
+        "(?i)caf\xC3\xA9", "(?i)ab\xE2\x84\xAAnn", "(?i)\xC3\xA9{2}x",
     };
     const char* const pieces[] = {"Tw", "ain", "tWAIN", "To", "m", "Saw", "yer", "Huck", "leberry", "Fi", "nn",
                                   "ing", "i", "n", "g", " ", "\n", "\t", "s", "river", "x", "ab", "c",
-                                  "\xC3\xA9", "\xE2\x88\x9E", "\x80", "1", "_"};
+                                  "\xC3\xA9", "\xE2\x88\x9E", "\x80", "1", "_",
+                                  "\xC3\x89", "\xE2\x84\xAA", "k", "caf", "AB", "X"};
     std::mt19937 rng(5150);
     for (const char* pattern : patterns) {
         for (const char* opts : {"", "g", "gi", "gm", "gs"}) {

@@ -296,3 +296,75 @@ TEST(UnicodeLookup, CategoryTest_Rules)
 }
 
 } // namespace
+
+namespace {
+
+// The range test under case folding, by its rule: some code point of the
+// range folds to the same partner as cp.
+bool foldInRangeReference(Qor32s cp, Qor32s lo, Qor32s hi)
+{
+    const Qor32s partner = reFoldCase(cp);
+    for (Qor32s y = lo; y <= hi; ++y)
+        if (reFoldCase(y) == partner)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(UnicodeLookup, FoldSources_HoldEveryCodePointWithAPartner)
+{
+    int withPartner = 0;
+    for (const ReCharRecord& r : reCharTable) {
+        if (r.lower == 0)
+            continue;
+        ++withPartner;
+        bool found = false;
+        for (int k = 0; k < reFoldSourceCount && !found; ++k)
+            found = reFoldSources[k].partner == r.lower && reFoldSources[k].codePoint == r.codePoint;
+        EXPECT_TRUE(found) << std::hex << r.codePoint;
+    }
+    EXPECT_EQ(withPartner, reFoldSourceCount);
+    for (int k = 1; k < reFoldSourceCount; ++k)
+        EXPECT_TRUE(reFoldSources[k - 1].partner < reFoldSources[k].partner ||
+                    (reFoldSources[k - 1].partner == reFoldSources[k].partner &&
+                     reFoldSources[k - 1].codePoint < reFoldSources[k].codePoint))
+            << k;
+}
+
+TEST(UnicodeLookup, FoldInRange_AgreesWithTheRuleOverSweptRanges)
+{
+    // Ranges of every width up to 48 starting across the Latin, Greek,
+    // Cyrillic, Armenian, letterlike and Deseret blocks, against every code
+    // point near them and the partners of theirs.
+    const Qor32s starts[] = {0x30, 0x41, 0x5A, 0x61, 0xC0, 0xDE, 0xF8, 0x100, 0x130, 0x17F, 0x1C4, 0x370, 0x3A0,
+                             0x3C2, 0x3D0, 0x3F0, 0x400, 0x42F, 0x450, 0x531, 0x1E00, 0x1F80, 0x2126, 0x212A, 0x10400};
+    for (Qor32s lo : starts) {
+        for (Qor32s width = 0; width < 48; width += 3) {
+            const Qor32s hi = lo + width;
+            for (Qor32s cp = lo - 0x60 < 0 ? 0 : lo - 0x60; cp <= hi + 0x60; ++cp)
+                ASSERT_EQ(reFoldInRange(cp, lo, hi), foldInRangeReference(cp, lo, hi))
+                    << std::hex << "cp " << cp << " in " << lo << "-" << hi;
+        }
+    }
+}
+
+TEST(UnicodeLookup, FoldInRange_Examples)
+{
+    struct Case { Qor32s cp, lo, hi; bool in; };
+    const Case cases[] = {
+        {0x410, 0x400, 0x4FF, true},    // in the range itself
+        {0x430, 0x410, 0x42F, true},    // its upper-case partner is in the range
+        {0x410, 0x430, 0x44F, true},    // its lower-case partner is in the range
+        {0x451, 0x410, 0x42F, false},   // its partner 0x401 is outside
+        {0x3DF, 0x100, 0x3FF, true},    // a member that folds outside stays
+        {0x6B, 0x2100, 0x214F, true},   // "k": the Kelvin sign folds to it
+        {0x4B, 0x2100, 0x214F, true},   // "K": the same case class
+        {0xE5, 0x212B, 0x212B, true},   // the angstrom sign folds to e-ring
+        {0x69, 0x130, 0x130, true},     // "i": capital I with dot folds to it
+        {0x131, 0x49, 0x49, false},     // dotless i folds to nothing here
+        {0x20, 0x41, 0x5A, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reFoldInRange(c.cp, c.lo, c.hi), c.in) << std::hex << c.cp << " " << c.lo << "-" << c.hi;
+}

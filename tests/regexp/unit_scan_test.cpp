@@ -80,8 +80,9 @@ TEST(UnitScan, LiteralSet_VectorAgreesWithScalarOverLengthsAndOffsets)
                     const Qor32s n = static_cast<Qor32s>(len);
                     const Qor32s want = reScanLiteralSet_scalar(p, n, ls);
                     ASSERT_EQ(reScanLiteralSet_ssse3(p, n, ls), want) << len << " " << off;
-                    if (ls.count <= 4 && ls.shortest >= 2)
+                    if (ls.count <= 4 && ls.shortest >= 2) {
                         ASSERT_EQ(reScanLiteralSet_pairs(p, n, ls), want) << len << " " << off;
+                    }
                     ASSERT_EQ(reScanLiteralSet(p, n, ls), want) << len << " " << off;
                 }
             }

@@ -16,7 +16,7 @@
 #include "streams.h"
 
 #if defined(QORCH_TOOL_DUMP)
-#include "support/program_dump.h"
+#include "regexp/program_dump.h"
 #endif
 
 #include <cctype>
@@ -185,7 +185,7 @@ int cmdDump(int argc, char** argv)
         reportPatternError(argv[0], qorch::Error{st, off});
         return 2;
     }
-    std::fputs(qortest::dumpProgram(re).c_str(), stdout);
+    std::fputs(reDumpProgram(re).c_str(), stdout);
     return 0;
 #else
     std::fprintf(stderr, "qorch: this build has no program dumper\n");

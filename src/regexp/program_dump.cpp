@@ -2,22 +2,23 @@
  * program_dump.cpp - the program dumper (program_dump.h).
  *
  * Line forms, by opcode (w3 is shown as " w3=N" where a node carries a
- * nonzero flag or inversion word there):
+ * nonzero flag or inversion word there; " utf8" marks a string holding a
+ * multi-unit character and a class member decoded from one):
  *   Char 'a' | Char 0x0A        String "ab\x0A" @offset     BackRef n
  *   Class n | Class ^ n         CharType .|\d|\W ...        Assert ^|$|\b|...|start
  *   Alt serial flags=F          ClassRange 0x61-0x7A        Greedy|Lazy min max|inf
- *   LookBehind serial L=n w=width     Group serial L=n cap=c
+ *   LookBehind serial L=n w=width [units=u]    Group serial L=n cap=c
  *   GroupEnd serial flags=F mark=m    SetFlags F    CodePoint U+00E9
  *   Property 0x80 [neg]   Range 0x0-0x10FFFF [neg]   RangeSet n=pairs @pair [neg]
  * String offsets count from the program area; RangeSet positions are pair
- * indexes in the script range table.
+ * indexes in the script range table. The width of a lookbehind in units
+ * is shown where it differs from its width in characters.
  */
-#include "support/program_dump.h"
+#include "regexp/program_dump.h"
+
 #include "regexp/unicode.h"
 
 #include <cstdio>
-
-namespace qortest {
 
 namespace {
 
@@ -63,19 +64,19 @@ std::string negSuffix(Qor32s w) { return w != 0 ? " neg" : std::string(); }
 
 } // namespace
 
-const char* opcodeName(Qor32u op)
+const char* reOpcodeName(Qor32u op)
 {
     if (op < reOpFirst || op >= reOpCount_)
         return nullptr;
     return kNames[op - reOpFirst];
 }
 
-std::string dumpNode(const QorsRegExp* re, Qor32s i)
+std::string reDumpNode(const QorsRegExp* re, Qor32s i)
 {
     const QorsRegExpNode* prog = reProgram(re);
     const QorsRegExpNode& n = prog[i];
     std::string s = num(i) + " ";
-    const char* name = opcodeName(n.w0);
+    const char* name = reOpcodeName(n.w0);
     if (name == nullptr) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "?0x%08X %d %d %d %u", n.w0, n.w1, n.w2, n.w3, n.w4);
@@ -84,12 +85,12 @@ std::string dumpNode(const QorsRegExp* re, Qor32s i)
     s += name;
     switch (n.w0) {
     case reOpChar:
-        return s + " " + byteText(n.w1) + w3Suffix(n.w3);
+        return s + " " + byteText(n.w1) + w3Suffix(n.w3) + (n.w2 == reMemberDecoded ? " utf8" : "");
     case reOpString: {
-        const Qor8u* bytes = reLoadRef(prog, n.w4);
+        const Qor8u* bytes = reStringBytes(prog, n);
         const Qor8u* area = reinterpret_cast<const Qor8u*>(prog);
         std::string text = " \"";
-        for (Qor32s k = 0; k < n.w2; ++k) {
+        for (Qor32s k = 0; k < reStringLength(n); ++k) {
             const Qor8u b = bytes[k];
             if (b >= 32 && b < 127 && b != '"' && b != '\\') {
                 text += static_cast<char>(b);
@@ -99,7 +100,8 @@ std::string dumpNode(const QorsRegExp* re, Qor32s i)
                 text += buf;
             }
         }
-        return s + text + "\" @" + num(static_cast<Qor32s>(bytes - area)) + w3Suffix(n.w3);
+        return s + text + "\" @" + num(static_cast<Qor32s>(bytes - area)) + w3Suffix(n.w3) +
+               (n.w1 == reStringMultiUnit ? " utf8" : "");
     }
     case reOpBackRef:
         return s + " " + num(n.w1);
@@ -108,15 +110,16 @@ std::string dumpNode(const QorsRegExp* re, Qor32s i)
     case reOpCharType:
         return s + " " + letter(n.w1) + w3Suffix(n.w3);
     case reOpAssert:
-        return s + " " + (n.w1 == 128 ? std::string("start") : letter(n.w1));
+        return s + " " + (n.w1 == reAssertLineStart ? std::string("start") : letter(n.w1));
     case reOpAlt:
         return s + " " + num(n.w1) + " flags=" + num(n.w2);
     case reOpClassRange:
         return s + " " + hex(n.w1) + "-" + hex(n.w2) + w3Suffix(n.w3);
     case reOpLazy: case reOpGreedy:
-        return s + " " + bound(n.w1) + " " + bound(n.w2);
+        return s + " " + bound(reQuantMin(n)) + " " + bound(reQuantMax(n));
     case reOpLookBehind: case reOpNegLookBehind:
-        return s + " " + num(n.w1) + " L=" + num(n.w2) + " w=" + num(n.w3);
+        return s + " " + num(reSerialOf(n)) + " L=" + num(reBodyLength(n)) + " w=" + num(n.w3) +
+               (static_cast<Qor32s>(n.w4) != n.w3 ? " units=" + num(static_cast<Qor32s>(n.w4)) : "");
     case reOpLookAhead: case reOpNegLookAhead: case reOpCond: case reOpNoCapture: case reOpOnceOnly:
         return s + " " + num(n.w1) + " L=" + num(n.w2);
     case reOpFlagGroup:
@@ -146,23 +149,21 @@ std::string dumpNode(const QorsRegExp* re, Qor32s i)
     }
 }
 
-std::string dumpHeader(const QorsRegExp* re)
+std::string reDumpHeader(const QorsRegExp* re)
 {
     const ReHeader* h = reHeader(re);
-    const bool start = h->nodeCount > 0 && reProgram(re)[0].w0 == reOpAssert && reProgram(re)[0].w1 == 128;
+    const bool start = h->nodeCount > 0 && reProgram(re)[0].w0 == reOpAssert && reProgram(re)[0].w1 == reAssertLineStart;
     char buf[160];
     std::snprintf(buf, sizeof buf, "nodes=%d groups=%d required=%d options=0x%X start=%s",
                   h->nodeCount, h->groupCount, h->requiredLiteral, h->optionBits, start ? "yes" : "no");
     return buf;
 }
 
-std::string dumpProgram(const QorsRegExp* re)
+std::string reDumpProgram(const QorsRegExp* re)
 {
     std::string out;
     const Qor32s count = reHeader(re)->nodeCount;
     for (Qor32s i = 0; i < count; ++i)
-        out += dumpNode(re, i) + "\n";
-    return out + dumpHeader(re) + "\n";
+        out += reDumpNode(re, i) + "\n";
+    return out + reDumpHeader(re) + "\n";
 }
-
-} // namespace qortest

@@ -41,7 +41,7 @@ Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, c
         return srcLen;
     const QorsRegExpNode& n = prog[r];
     Qor32s idx = -1;
-    if (n.w0 == reOpChar) {
+    if (reOpOf(n) == reOpChar) {
         const Qor8u b = static_cast<Qor8u>(n.w1);
         if (!(n.w3 & reOpt_i))
             qorsFindRevC_8u(src, srcLen, b, &idx);
@@ -49,13 +49,14 @@ Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, c
             idx = reScanFoldedRev(src, srcLen, &b, 1);
         return idx < 0 ? 0 : idx + 1;
     }
-    if (n.w0 == reOpString && n.w2 >= 1) {
-        const Qor8u* lit = reLoadRef(prog, n.w4);
+    if (reOpOf(n) == reOpString && reStringLength(n) >= 1) {
+        const Qor32s len = reStringLength(n);
+        const Qor8u* lit = reStringBytes(prog, n);
         if (!(n.w3 & reOpt_i))
-            qorsFindRev_8u(src, srcLen, lit, n.w2, &idx);
+            qorsFindRev_8u(src, srcLen, lit, len, &idx);
         else
-            idx = reScanFoldedRev(src, srcLen, lit, n.w2);
-        return idx < 0 ? 0 : idx + n.w2;
+            idx = reScanFoldedRev(src, srcLen, lit, len);
+        return idx < 0 ? 0 : idx + len;
     }
     return srcLen;
 }
@@ -103,11 +104,11 @@ int attempt(Search& s, const Qor8u* P, Qor32s R)
             if (c.counter < 0)
                 return 1;
             Qor32s b = a;
-            while (b < nodes && !(c.program[b].w0 == reOpAlt && c.program[b].w1 == 0))
+            while (b < nodes && !reIsBarOf(c.program[b], 0))
                 ++b;
             if (b >= nodes)
                 return 1;
-            flags = static_cast<Qor32u>(c.program[b].w2);
+            flags = reBarFlags(c.program[b]);
             a = b + 1;
         }
     }
@@ -224,10 +225,10 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         }
         /* Line starts only; in mode 1 the first position of a walk too. */
         const bool firstOfWalk = p.mode == rePlanLineStarts && !s.lineStarts && pos == walkStart;
-        if (lineWise && pos > 0 && S[pos - 1] != 10 && !firstOfWalk) {
+        if (lineWise && pos > 0 && S[pos - 1] != reLineFeed && !firstOfWalk) {
             Qor32s idx = -1;
             if (pos < s.L)
-                qorsFindC_8u(S + pos, s.L - pos, 10, &idx);
+                qorsFindC_8u(S + pos, s.L - pos, static_cast<Qor8u>(reLineFeed), &idx);
             if (idx < 0)
                 return -1;
             pos += idx + 1;
@@ -298,9 +299,9 @@ Qor32s advance(Search& s, Qor32s pos)
         return -1;
     pos += charWidth(s, pos);
     if (s.plan->mode == rePlanLineStarts && !s.lineStarts) {
-        while (pos < s.L && s.S[pos - 1] != 10)
+        while (pos < s.L && s.S[pos - 1] != reLineFeed)
             pos += charWidth(s, pos);
-        if (s.S[pos - 1] != 10)
+        if (s.S[pos - 1] != reLineFeed)
             return -1;
     }
     return pos;
@@ -357,11 +358,11 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     s.leadLen = 0;
     s.tail = nullptr;
     if (s.fast && plan.leadNode >= 0) {
-        s.lead = reLoadRef(c.program, c.program[plan.leadNode].w4);
-        s.leadLen = c.program[plan.leadNode].w2;
+        s.lead = reStringBytes(c.program, c.program[plan.leadNode]);
+        s.leadLen = reStringLength(c.program[plan.leadNode]);
     }
     if (s.fast && plan.tailNode >= 0)
-        s.tail = plan.tailLen == 1 ? plan.tailBytes : reLoadRef(c.program, c.program[plan.tailNode].w4);
+        s.tail = plan.tailLen == 1 ? plan.tailBytes : reStringBytes(c.program, c.program[plan.tailNode]);
     s.tailAt = -1;
     s.anchorAt = -1;
     s.litAt = -1;

@@ -24,11 +24,11 @@ ReFirstUnits::ReFirstUnits(const QorsRegExpNode* program, Qor32s nodeCount, Qor3
         w = 0;
     for (Qor32s i = 0; i < nodeCount; ++i) {
         const QorsRegExpNode& n = program[i];
-        if (n.w0 == reOpSetFlags)
-            foldFlags_ |= static_cast<Qor32u>(n.w1) & (reOpt_i | reOpt_s);
-        else if (n.w0 == reOpFlagGroup)
+        if (reOpOf(n) == reOpSetFlags)
+            foldFlags_ |= reSetFlagsWord(n) & (reOpt_i | reOpt_s);
+        else if (reOpOf(n) == reOpFlagGroup)
             foldFlags_ |= static_cast<Qor32u>(n.w3) & (reOpt_i | reOpt_s);
-        else if (n.w0 == reOpAlt || n.w0 == reOpGroupEnd)
+        else if (reOpOf(n) == reOpAlt || reOpOf(n) == reOpGroupEnd)
             foldFlags_ |= static_cast<Qor32u>(n.w2) & (reOpt_i | reOpt_s);
     }
 }
@@ -43,11 +43,11 @@ static bool asciiClass(const QorsRegExpNode* n)
         const QorsRegExpNode& m = n[i];
         if (m.w3 != 0)
             return false;
-        if (m.w0 == reOpChar && m.w1 >= 0 && m.w1 < 0x80)
+        if (reOpOf(m) == reOpChar && m.w1 >= 0 && m.w1 < 0x80)
             continue;
-        if (m.w0 == reOpClassRange && m.w1 >= 0 && m.w2 < 0x80)
+        if (reOpOf(m) == reOpClassRange && m.w1 >= 0 && m.w2 < 0x80)
             continue;
-        if (m.w0 == reOpCharType && (m.w1 == 'd' || m.w1 == 's' || m.w1 == 'w'))
+        if (reOpOf(m) == reOpCharType && (m.w1 == 'd' || m.w1 == 's' || m.w1 == 'w'))
             continue;
         return false;
     }
@@ -91,7 +91,7 @@ void typeAsciiBits(Qor32s letter, bool dotAll, Qor32u out[4])
     case 'w': base = kWord; break;
     case 'W': base = kWord; invert = true; break;
     case '.':
-        out[0] = dotAll ? ~Qor32u{0} : ~(Qor32u{1} << 10);
+        out[0] = dotAll ? ~Qor32u{0} : ~(Qor32u{1} << reLineFeed);
         out[1] = out[2] = out[3] = ~Qor32u{0};
         return;
     default:
@@ -126,12 +126,13 @@ void reClassAsciiBits(const QorsRegExpNode* cls, bool fold, Qor32u out[4])
     bool plain = true;
     for (Qor32s i = 1; i <= cls->w2 && plain; ++i) {
         const QorsRegExpNode& m = cls[i];
-        if (m.w3 != 0 && m.w3 != -1 && m.w0 != reOpProperty && m.w0 != reOpRange && m.w0 != reOpRangeSet) {
+        const Qor32u op = reOpOf(m);
+        if (m.w3 != 0 && m.w3 != -1 && op != reOpProperty && op != reOpRange && op != reOpRangeSet) {
             plain = false;
             break;
         }
         Qor32u bits[4] = {0, 0, 0, 0};
-        switch (m.w0) {
+        switch (reOpOf(m)) {
         case reOpChar:
             if (m.w1 >= 0 && m.w1 < 0x80) {
                 addRangeBits(bits, m.w1, m.w1);
@@ -208,16 +209,16 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
         if (fold && ((b | 0x20u) - 'a' < 26u))
             set.add(b ^ 0x20u);
     };
-    switch (n->w0) {
+    switch (reOpOf(*n)) {
     case reOpChar:
         addUnit(static_cast<Qor32u>(n->w1));
         return;
     case reOpString: {
-        const Qor8u* lit = reLoadRef(prog_, n->w4);
-        if (fold && n->w1 == reStringMultiUnit && lit[0] >= 0x80) {
+        const Qor8u* lit = reStringBytes(prog_, *n);
+        if (fold && reStringIsMultiUnit(*n) && lit[0] >= 0x80) {
             /* A character folded by code point: its partners may begin
              * with any lead unit, or be ASCII. */
-            const Qor32s cp = reDecodeUtf8(lit, n->w2).cp;
+            const Qor32s cp = reDecodeUtf8(lit, reStringLength(*n)).cp;
             for (Qor32u b = 0; b < 0x80; ++b)
                 if (reFoldCase(static_cast<Qor32s>(b)) == reFoldCase(cp))
                     set.add(b);
@@ -258,11 +259,11 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
     }
     case reOpCodePoint:
     case reOpRange:
-        if (!fold && (n->w0 == reOpCodePoint || n->w3 == 0)) {
+        if (!fold && (reOpOf(*n) == reOpCodePoint || n->w3 == 0)) {
             /* The lead units of the code points lo..hi, and the units that
              * read as themselves (invalid forms) inside lo..hi. */
             const Qor32s lo = n->w1;
-            const Qor32s hi = n->w0 == reOpCodePoint ? n->w1 : n->w2;
+            const Qor32s hi = reOpOf(*n) == reOpCodePoint ? n->w1 : n->w2;
             for (Qor32s b = lo < 0 ? 0 : lo; b <= hi && b < 256; ++b)
                 set.add(static_cast<Qor32u>(b));
             struct Band { Qor32s first, last, shift; Qor32u mark; };
@@ -294,29 +295,26 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
 
 bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
 {
-    auto isQuant = [&](Qor32s i) {
-        return i < nodes_ && (prog_[i].w0 == reOpLazy || prog_[i].w0 == reOpGreedy);
-    };
     Qor32s i = from;
     while (i < to) {
         const QorsRegExpNode* n = prog_ + i;
-        switch (n->w0) {
+        switch (reOpOf(*n)) {
         case reOpSetFlags:
             ++i;
             continue;
         case reOpAssert:
-            i += isQuant(i + 1) ? 2 : 1;
+            i += reQuantifierAfter(prog_, nodes_, i) ? 2 : 1;
             continue;
         case reOpLookBehind:
         case reOpNegLookBehind:
         case reOpLookAhead:
         case reOpNegLookAhead: {
-            const Qor32s e = i + n->w2 + 1;
-            if (n->w2 < 0 || e >= nodes_) {
+            const Qor32s e = reEndOf(i, *n);
+            if (reBodyLength(*n) < 0 || e >= nodes_) {
                 set.addAll();
                 return true;
             }
-            i = isQuant(e + 1) ? e + 2 : e + 1;
+            i = reQuantifierAfter(prog_, nodes_, e) ? e + 2 : e + 1;
             continue;
         }
         case reOpChar:
@@ -328,8 +326,8 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
         case reOpRange:
         case reOpRangeSet: {
             item(n, set);
-            const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
-            if (isQuant(qi) && prog_[qi].w1 == 0) {
+            const Qor32s qi = i + reItemSpan(*n);
+            if (reMayRepeatZero(prog_, nodes_, i)) {
                 i = qi + 1;
                 continue;
             }
@@ -339,21 +337,21 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
         case reOpNoCapture:
         case reOpFlagGroup:
         case reOpOnceOnly: {
-            const Qor32s e = i + n->w2 + 1;
-            if (n->w2 < 0 || e >= nodes_) {
+            const Qor32s e = reEndOf(i, *n);
+            if (reBodyLength(*n) < 0 || e >= nodes_) {
                 set.addAll();
                 return true;
             }
             bool nullable = false;
             Qor32s a = i + 1;
             for (Qor32s b = i + 1; b <= e; ++b) {
-                if (b == e || (prog_[b].w0 == reOpAlt && prog_[b].w1 == n->w1)) {
+                if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
                     nullable = sequence(a, b, set) || nullable;
                     a = b + 1;
                 }
             }
-            const bool q = isQuant(e + 1);
-            if (nullable || (q && prog_[e + 1].w1 == 0)) {
+            const bool q = reQuantifierAfter(prog_, nodes_, e) != nullptr;
+            if (nullable || reMayRepeatZero(prog_, nodes_, e)) {
                 i = q ? e + 2 : e + 1;
                 continue;
             }
@@ -369,9 +367,6 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
 
 bool ReFirstUnits::pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, ReUnitSet& b) const
 {
-    auto isQuant = [&](Qor32s k) {
-        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
-    };
     const bool fold = (foldFlags_ & reOpt_i) != 0;
     auto addUnit = [&](ReUnitSet& set, Qor32u u) {
         set.add(u & 0xFF);
@@ -380,23 +375,24 @@ bool ReFirstUnits::pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, Re
     };
     Qor32s alt = from;
     for (Qor32s end = from;; ++end) {
-        if (end < to && !(prog_[end].w0 == reOpAlt && prog_[end].w1 == serial))
+        if (end < to && !reIsBarOf(prog_[end], serial))
             continue;
         /* One alternative: alt..end-1. */
         Qor32s i = alt;
-        while (i < end && prog_[i].w0 == reOpSetFlags)
+        while (i < end && reOpOf(prog_[i]) == reOpSetFlags)
             ++i;
         if (i >= end)
             return false;
         const QorsRegExpNode* n = prog_ + i;
-        const Qor32s span = n->w0 == reOpClass ? 1 + n->w2 : 1;
-        if (n->w0 == reOpString) {
-            const Qor8u* lit = reLoadRef(prog_, n->w4);
-            if (n->w2 < 2 || isQuant(i + 1) || (fold && n->w1 == reStringMultiUnit))
+        const Qor32s span = reItemSpan(*n);
+        if (reOpOf(*n) == reOpString) {
+            const Qor8u* lit = reStringBytes(prog_, *n);
+            if (reStringLength(*n) < 2 || reQuantifierAfter(prog_, nodes_, i) || (fold && reStringIsMultiUnit(*n)))
                 return false;
             addUnit(a, lit[0]);
             addUnit(b, lit[1]);
-        } else if (n->w0 == reOpCodePoint && !fold && n->w1 >= 0x800 && n->w1 <= 0x10FFFF && !isQuant(i + 1)) {
+        } else if (reOpOf(*n) == reOpCodePoint && !fold && n->w1 >= 0x800 && n->w1 <= 0x10FFFF &&
+                   !reQuantifierAfter(prog_, nodes_, i)) {
             const Qor32u cp = static_cast<Qor32u>(n->w1);
             if (cp < 0x10000) {
                 a.add(0xE0 | (cp >> 12));
@@ -405,10 +401,10 @@ bool ReFirstUnits::pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, Re
                 a.add(0xF0 | (cp >> 18));
                 b.add(0x80 | ((cp >> 12) & 0x3F));
             }
-        } else if ((n->w0 == reOpChar && n->w1 < 0x80) || (n->w0 == reOpClass && !fold && asciiClass(n)) ||
-                   (n->w0 == reOpCharType && (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w'))) {
+        } else if ((reOpOf(*n) == reOpChar && n->w1 < 0x80) || (reOpOf(*n) == reOpClass && !fold && asciiClass(n)) ||
+                   (reOpOf(*n) == reOpCharType && (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w'))) {
             /* One single-unit item, then something that must consume. */
-            if (isQuant(i + span) || i + span >= end)
+            if (reQuantifierAfter(prog_, nodes_, i) || i + span >= end)
                 return false;
             item(n, a);
             ReUnitSet next;
@@ -416,9 +412,9 @@ bool ReFirstUnits::pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, Re
             if (!mustStartWith(i + span, next))
                 return false;
             b.unite(next);
-        } else if ((n->w0 == reOpGroup || n->w0 == reOpNoCapture) && n->w2 >= 0 && i + n->w2 + 1 < nodes_ &&
-                   !isQuant(i + n->w2 + 2)) {
-            if (!pairs(i + 1, i + n->w2 + 1, n->w1, a, b))
+        } else if ((reOpOf(*n) == reOpGroup || reOpOf(*n) == reOpNoCapture) && reBodyLength(*n) >= 0 &&
+                   reEndOf(i, *n) < nodes_ && !reQuantifierAfter(prog_, nodes_, reEndOf(i, *n))) {
+            if (!pairs(i + 1, reEndOf(i, *n), reSerialOf(*n), a, b))
                 return false;
         } else {
             return false;
@@ -431,9 +427,6 @@ bool ReFirstUnits::pairs(Qor32s from, Qor32s to, Qor32s serial, ReUnitSet& a, Re
 
 int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
 {
-    auto isQuant = [&](Qor32s k) {
-        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
-    };
     auto times = [](int64_t a, int64_t b) {
         if (a == 0 || b == 0)
             return int64_t{0};
@@ -447,7 +440,7 @@ int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
         const QorsRegExpNode* n = prog_ + i;
         int64_t w = 0;
         Qor32s next = i + 1;
-        switch (n->w0) {
+        switch (reOpOf(*n)) {
         case reOpChar:
         case reOpAnyByte:
             w = 1;
@@ -455,14 +448,16 @@ int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
         case reOpString:
             /* Folded by code point, a character may take up to half as
              * many units again as the pattern's. */
-            w = ((foldFlags_ & reOpt_i) && n->w1 == reStringMultiUnit) ? 2 * int64_t{n->w2} : n->w2;
+            w = reStringLength(*n);
+            if ((foldFlags_ & reOpt_i) && reStringIsMultiUnit(*n))
+                w *= 2;
             break;
         case reOpCharType:
             w = (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w') ? 1 : 6;
             break;
         case reOpClass:
             w = 6;
-            next = i + 1 + n->w2;
+            next = i + reItemSpan(*n);
             break;
         case reOpCodePoint:
         case reOpProperty:
@@ -475,7 +470,7 @@ int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
             w = 0;
             break;
         case reOpAlt:
-            if (n->w1 == serial) {
+            if (reSerialOf(*n) == serial) {
                 best = cur > best ? cur : best;
                 cur = 0;
                 i = next;
@@ -487,24 +482,24 @@ int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
         case reOpLookAhead:
         case reOpNegLookAhead:
             w = 0;
-            next = i + n->w2 + 2;
+            next = reEndOf(i, *n) + 1;
             break;
         case reOpGroup:
         case reOpNoCapture:
         case reOpFlagGroup:
         case reOpOnceOnly: {
-            const Qor32s e = i + n->w2 + 1;
-            if (n->w2 < 0 || e >= nodes_)
+            const Qor32s e = reEndOf(i, *n);
+            if (reBodyLength(*n) < 0 || e >= nodes_)
                 return kUnbounded;
-            w = maxLength(i + 1, e, n->w1);
+            w = maxLength(i + 1, e, reSerialOf(*n));
             next = e + 1;
             break;
         }
         default:
             return kUnbounded;
         }
-        if (isQuant(next)) {
-            w = times(w, prog_[next].w2);
+        if (reQuantifierAt(prog_, nodes_, next)) {
+            w = times(w, reQuantMax(prog_[next]));
             ++next;
         }
         cur = cur + w >= kUnbounded ? kUnbounded : cur + w;
@@ -515,11 +510,8 @@ int64_t ReFirstUnits::maxLength(Qor32s from, Qor32s to, Qor32s serial) const
 
 bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
 {
-    auto isQuant = [&](Qor32s k) {
-        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
-    };
     const QorsRegExpNode* n = prog_ + i;
-    switch (n->w0) {
+    switch (reOpOf(*n)) {
     case reOpChar:
     case reOpString:
     case reOpCharType:
@@ -528,8 +520,7 @@ bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
     case reOpProperty:
     case reOpRange:
     case reOpRangeSet: {
-        const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
-        if (isQuant(qi) && prog_[qi].w1 == 0)
+        if (reMayRepeatZero(prog_, nodes_, i))
             return false;
         item(n, set);
         return true;
@@ -537,12 +528,12 @@ bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
     case reOpGroup:
     case reOpNoCapture:
     case reOpOnceOnly: {
-        const Qor32s e = i + n->w2 + 1;
-        if (n->w2 < 0 || e >= nodes_ || (isQuant(e + 1) && prog_[e + 1].w1 == 0))
+        const Qor32s e = reEndOf(i, *n);
+        if (reBodyLength(*n) < 0 || e >= nodes_ || reMayRepeatZero(prog_, nodes_, e))
             return false;
         Qor32s a = i + 1;
         for (Qor32s b = i + 1; b <= e; ++b) {
-            if (b == e || (prog_[b].w0 == reOpAlt && prog_[b].w1 == n->w1)) {
+            if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
                 if (sequence(a, b, set))
                     return false;
                 a = b + 1;
@@ -560,7 +551,7 @@ bool ReFirstUnits::literalFactor(Qor32s from, Qor32s to, Qor32s serial, ReLitera
 {
     Qor32s alt = from;
     for (Qor32s end = from;; ++end) {
-        if (end < to && !(prog_[end].w0 == reOpAlt && prog_[end].w1 == serial))
+        if (end < to && !reIsBarOf(prog_[end], serial))
             continue;
         ReUnitSet none;
         none.clear();
@@ -579,9 +570,6 @@ bool ReFirstUnits::literalFactor(Qor32s from, Qor32s to, Qor32s serial, ReLitera
 bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int64_t minRun, int64_t maxRun,
                                       ReLiteralFactor& f) const
 {
-    auto isQuant = [&](Qor32s k) {
-        return k < nodes_ && (prog_[k].w0 == reOpLazy || prog_[k].w0 == reOpGreedy);
-    };
     const bool fold = (foldFlags_ & reOpt_i) != 0;
     auto found = [&](const Qor8u* lit, Qor32s n) {
         if (!f.literals.add(lit, n, fold))
@@ -594,21 +582,21 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
     Qor32s i = from;
     while (i < to) {
         const QorsRegExpNode* n = prog_ + i;
-        switch (n->w0) {
+        switch (reOpOf(*n)) {
         case reOpSetFlags:
             ++i;
             continue;
         case reOpAssert:
-            i += isQuant(i + 1) ? 2 : 1;
+            i += reQuantifierAfter(prog_, nodes_, i) ? 2 : 1;
             continue;
         case reOpLookBehind:
         case reOpNegLookBehind:
         case reOpLookAhead:
         case reOpNegLookAhead: {
-            const Qor32s e = i + n->w2 + 1;
-            if (n->w2 < 0 || e >= nodes_)
+            const Qor32s e = reEndOf(i, *n);
+            if (reBodyLength(*n) < 0 || e >= nodes_)
                 return false;
-            i = isQuant(e + 1) ? e + 2 : e + 1;
+            i = reQuantifierAfter(prog_, nodes_, e) ? e + 2 : e + 1;
             continue;
         }
         case reOpString: {
@@ -616,25 +604,27 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
              * head only: ASCII pattern units fold by the ASCII rule, the
              * other characters may match other units. A repeated string is
              * one character, and with minimum 0 a part of the run. */
-            const Qor8u* lit = reLoadRef(prog_, n->w4);
-            const bool byCodePoint = fold && n->w1 == reStringMultiUnit;
-            Qor32s len = n->w2;
+            const Qor8u* lit = reStringBytes(prog_, *n);
+            const Qor32s full = reStringLength(*n);
+            const bool byCodePoint = fold && reStringIsMultiUnit(*n);
+            Qor32s len = full;
             if (byCodePoint)
-                for (len = 0; len < n->w2 && lit[len] < 0x80;)
+                for (len = 0; len < full && lit[len] < 0x80;)
                     ++len;
-            if (isQuant(i + 1) && prog_[i + 1].w1 == 0) {
+            if (reMayRepeatZero(prog_, nodes_, i)) {
+                const QorsRegExpNode* q = reQuantifierAfter(prog_, nodes_, i);
                 if (byCodePoint)
                     return false;
-                for (Qor32s k = 0; k < n->w2; ++k) {
+                for (Qor32s k = 0; k < full; ++k) {
                     run.add(lit[k]);
                     if (fold && ((Qor32u{lit[k]} | 0x20u) - 'a' < 26u))
                         run.add(Qor32u{lit[k]} ^ 0x20u);
                 }
-                const Qor32s hi = prog_[i + 1].w2;
+                const Qor32s hi = reQuantMax(*q);
                 if (hi >= reRepeatInfinite || maxRun >= kUnbounded)
                     maxRun = kUnbounded;
                 else
-                    maxRun += static_cast<int64_t>(hi) * n->w2;
+                    maxRun += static_cast<int64_t>(hi) * full;
                 i += 2;
                 continue;
             }
@@ -650,17 +640,18 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
         case reOpProperty:
         case reOpRange:
         case reOpRangeSet: {
-            const Qor32s qi = i + (n->w0 == reOpClass ? 1 + n->w2 : 1);
-            const bool q = isQuant(qi);
-            const Qor32s lo = q ? prog_[qi].w1 : 1;
-            const Qor32s hi = q ? prog_[qi].w2 : 1;
-            if (n->w0 == reOpChar && lo >= 1) {
+            const Qor32s qi = i + reItemSpan(*n);
+            const QorsRegExpNode* quant = reQuantifierAfter(prog_, nodes_, i);
+            const bool q = quant != nullptr;
+            const Qor32s lo = q ? reQuantMin(*quant) : 1;
+            const Qor32s hi = q ? reQuantMax(*quant) : 1;
+            if (reOpOf(*n) == reOpChar && lo >= 1) {
                 if (n->w1 < 0 || n->w1 > 255)
                     return false;
                 const Qor8u b = static_cast<Qor8u>(n->w1);
                 return found(&b, 1);
             }
-            if (n->w0 == reOpCodePoint && lo >= 1 && !fold && n->w1 >= 0x100) {
+            if (reOpOf(*n) == reOpCodePoint && lo >= 1 && !fold && n->w1 >= 0x100) {
                 /* Read as UTF-8, only the shortest form gives this code
                  * point; as bytes, nothing matches it. */
                 Qor8u units[6];
@@ -669,13 +660,13 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
             }
             /* One unit per copy for items that match ASCII units only;
              * otherwise up to six (the longest form the decoder reads). */
-            bool single = n->w0 == reOpChar || n->w0 == reOpAnyByte ||
-                          (n->w0 == reOpCharType && (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w'));
+            bool single = reOpOf(*n) == reOpChar || reOpOf(*n) == reOpAnyByte ||
+                          (reOpOf(*n) == reOpCharType && (n->w1 == 'd' || n->w1 == 's' || n->w1 == 'w'));
             ReUnitSet units;
             units.clear();
-            if (n->w0 == reOpAnyByte) {
+            if (reOpOf(*n) == reOpAnyByte) {
                 units.addAll();
-            } else if (n->w0 == reOpChar) {
+            } else if (reOpOf(*n) == reOpChar) {
                 if (n->w1 < 0 || n->w1 > 255)
                     return false;
                 units.add(static_cast<Qor32u>(n->w1));
@@ -683,7 +674,7 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
                     units.add(static_cast<Qor32u>(n->w1) ^ 0x20u);
             } else {
                 item(n, units);
-                if (n->w0 == reOpClass && !fold && asciiClass(n))
+                if (reOpOf(*n) == reOpClass && !fold && asciiClass(n))
                     single = true;
             }
             if (!single)
@@ -702,12 +693,12 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
         case reOpNoCapture:
         case reOpFlagGroup:
         case reOpOnceOnly: {
-            const Qor32s e = i + n->w2 + 1;
-            if (n->w2 < 0 || e >= nodes_ || (isQuant(e + 1) && prog_[e + 1].w1 == 0))
+            const Qor32s e = reEndOf(i, *n);
+            if (reBodyLength(*n) < 0 || e >= nodes_ || reMayRepeatZero(prog_, nodes_, e))
                 return false;
             Qor32s a = i + 1;
             for (Qor32s b = i + 1; b <= e; ++b) {
-                if (b == e || (prog_[b].w0 == reOpAlt && prog_[b].w1 == n->w1)) {
+                if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
                     if (!literalAlternative(a, b, run, minRun, maxRun, f))
                         return false;
                     a = b + 1;

@@ -22,7 +22,7 @@ void reBuildNodeFacts(const QorsRegExpNode* program, Qor32s nodeCount, const ReF
             facts.state[i] |= ReNodeFacts::kStartUsable;
         else
             facts.start[i].clear();
-        if (program[i].w0 != reOpClass)
+        if (reOpOf(program[i]) != reOpClass)
             continue;
         for (int f = 0; f < 2; ++f)
             reClassAsciiBits(program + i, f != 0, facts.classBits[i][f]);

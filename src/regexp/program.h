@@ -125,6 +125,15 @@ inline Qor32s reBodyLength(const QorsRegExpNode& opener) { return opener.w2; }
 inline Qor32s reEndOf(Qor32s p, const QorsRegExpNode& opener) { return p + opener.w2 + 1; }
 inline Qor32s reSerialOf(const QorsRegExpNode& n) { return n.w1; }
 
+/* A bar of the construct with the given serial (0: the top level), and
+ * the flag word in force where a bar stands. */
+inline bool reIsBarOf(const QorsRegExpNode& n, Qor32s serial) { return n.w0 == reOpAlt && n.w1 == serial; }
+inline Qor32u reBarFlags(const QorsRegExpNode& bar) { return static_cast<Qor32u>(bar.w2); }
+/* The new flag word of a reOpSetFlags node. */
+inline Qor32u reSetFlagsWord(const QorsRegExpNode& n) { return static_cast<Qor32u>(n.w1); }
+/* The kind of a reOpAssert node: a pattern letter or reAssertLineStart. */
+inline Qor32s reAssertKind(const QorsRegExpNode& n) { return n.w1; }
+
 /* A quantifier node: minimum and maximum count (reRepeatInfinite = none). */
 inline Qor32s reQuantMin(const QorsRegExpNode& q) { return q.w1; }
 inline Qor32s reQuantMax(const QorsRegExpNode& q) { return q.w2; }
@@ -133,12 +142,26 @@ inline bool reQuantLazy(const QorsRegExpNode& q) { return q.w0 == reOpLazy; }
 /* Nodes an item takes: a bracket class with its members, else 1. */
 inline Qor32s reItemSpan(const QorsRegExpNode& n) { return n.w0 == reOpClass ? 1 + n.w2 : 1; }
 
+/* The quantifier node at index k of a program of nodeCount nodes, or null
+ * when node k is not one (k may lie past the last node). */
+inline const QorsRegExpNode* reQuantifierAt(const QorsRegExpNode* program, Qor32s nodeCount, Qor32s k)
+{
+    return k < nodeCount && reIsQuantifier(program[k]) ? program + k : nullptr;
+}
+
 /* The quantifier that repeats the item (or group end node) at index i of a
  * program of nodeCount nodes, or null when it is not repeated. */
 inline const QorsRegExpNode* reQuantifierAfter(const QorsRegExpNode* program, Qor32s nodeCount, Qor32s i)
 {
-    const Qor32s q = i + reItemSpan(program[i]);
-    return q < nodeCount && reIsQuantifier(program[q]) ? program + q : nullptr;
+    return reQuantifierAt(program, nodeCount, i + reItemSpan(program[i]));
+}
+
+/* True when the item (or group end node) at index i may be repeated zero
+ * times: a quantifier with minimum 0 follows it. */
+inline bool reMayRepeatZero(const QorsRegExpNode* program, Qor32s nodeCount, Qor32s i)
+{
+    const QorsRegExpNode* q = reQuantifierAfter(program, nodeCount, i);
+    return q != nullptr && reQuantMin(*q) == 0;
 }
 
 /* The 32-byte header at the start of the object. */
@@ -219,8 +242,10 @@ inline const Qor8u* reLoadRef(const void* base, Qor32u word)
 #endif
 }
 
-/* A literal-string node: its length and its bytes (program = node 0). */
+/* A literal-string node: its length, its bytes (program = node 0), and
+ * whether it holds a multi-unit UTF-8 character (reStringMultiUnit). */
 inline Qor32s reStringLength(const QorsRegExpNode& n) { return n.w2; }
+inline bool reStringIsMultiUnit(const QorsRegExpNode& n) { return n.w1 == reStringMultiUnit; }
 inline const Qor8u* reStringBytes(const QorsRegExpNode* program, const QorsRegExpNode& n)
 {
     return reLoadRef(program, n.w4);

@@ -24,11 +24,6 @@
 
 namespace {
 
-bool isQuantifier(const QorsRegExpNode* prog, Qor32s nodes, Qor32s i)
-{
-    return i < nodes && (prog[i].w0 == reOpLazy || prog[i].w0 == reOpGreedy);
-}
-
 bool isSingleItem(Qor32u op)
 {
     return op == reOpChar || op == reOpCharType || op == reOpClass || op == reOpCodePoint || op == reOpProperty ||
@@ -40,7 +35,7 @@ void planAlternatives(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan&
     const Qor32s nodes = h.nodeCount;
     Qor32s bars = 0;
     for (Qor32s i = 0; i < nodes; ++i)
-        if (prog[i].w0 == reOpAlt && prog[i].w1 == 0)
+        if (reIsBarOf(prog[i], 0))
             ++bars;
     if (bars + 1 > SearchPlan::kMaxAlts) {
         plan.altCount = -1;
@@ -50,9 +45,9 @@ void planAlternatives(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan&
     plan.altStart[0] = 0;
     plan.altFlags[0] = h.optionBits;
     for (Qor32s i = 0; i < nodes; ++i) {
-        if (prog[i].w0 == reOpAlt && prog[i].w1 == 0) {
+        if (reIsBarOf(prog[i], 0)) {
             plan.altStart[plan.altCount] = i + 1;
-            plan.altFlags[plan.altCount] = static_cast<Qor32u>(prog[i].w2);
+            plan.altFlags[plan.altCount] = reBarFlags(prog[i]);
             ++plan.altCount;
         }
     }
@@ -61,15 +56,16 @@ void planAlternatives(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan&
 Qor32s planMode(const ReHeader& h, const QorsRegExpNode* prog, bool topBar)
 {
     const Qor32s nodes = h.nodeCount;
-    if (nodes <= 0 || topBar || prog[0].w0 != reOpAssert)
+    if (nodes <= 0 || topBar || reOpOf(prog[0]) != reOpAssert)
         return rePlanEveryPosition;
-    const Qor32s kind = prog[0].w1;
+    const Qor32s kind = reAssertKind(prog[0]);
     Qor32s mode = rePlanEveryPosition;
     if (kind == 'A' || kind == 'G' || (kind == '^' && !(h.optionBits & reOpt_m)))
         mode = rePlanFirstOnly;
     else if (kind == '^')
         mode = rePlanLineStarts;
-    if (mode == rePlanFirstOnly && nodes > 1 && isQuantifier(prog, nodes, 1) && prog[1].w1 == 0)
+    const QorsRegExpNode* q = reQuantifierAfter(prog, nodes, 0);
+    if (mode == rePlanFirstOnly && q && reQuantMin(*q) == 0)
         mode = rePlanEveryPosition;
     return mode;
 }
@@ -84,20 +80,20 @@ void planSingle(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstUnit
      * fails too (the rest was tried at all their positions), so the search
      * goes on after the run. */
     Qor32s k = 0;
-    while (k < nodes && (prog[k].w0 == reOpSetFlags || (prog[k].w0 == reOpAssert && !isQuantifier(prog, nodes, k + 1))))
+    while (k < nodes && (reOpOf(prog[k]) == reOpSetFlags ||
+                         (reOpOf(prog[k]) == reOpAssert && !reQuantifierAfter(prog, nodes, k))))
         ++k;
     if (k < nodes) {
         const QorsRegExpNode& it = prog[k];
-        const bool single = isSingleItem(it.w0) && it.w0 != reOpAnyByte;
-        const Qor32s qi = k + (it.w0 == reOpClass ? 1 + it.w2 : 1);
-        if (single && qi < nodes && prog[qi].w0 == reOpGreedy)
+        const bool single = isSingleItem(reOpOf(it)) && reOpOf(it) != reOpAnyByte;
+        const QorsRegExpNode* q = reQuantifierAfter(prog, nodes, k);
+        if (single && q && !reQuantLazy(*q))
             plan.leadItem = k;
         /* A short repeated lead, then a rest whose first units are known:
          * the rest must start within the lead's longest length of the
          * start position. */
-        const bool repeated = isQuantifier(prog, nodes, qi);
-        const Qor32s j = qi + 1;
-        if (isSingleItem(it.w0) && repeated && j < nodes) {
+        const Qor32s j = k + reItemSpan(it) + 1;
+        if (isSingleItem(reOpOf(it)) && q && j < nodes) {
             const int64_t w = fu.maxLength(0, j, 0);
             ReUnitSet a, b;
             a.clear();
@@ -123,10 +119,10 @@ void planSingle(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstUnit
      * (its case partners may have other units). */
     Qor32s i = 0;
     Qor32u flags = h.optionBits;
-    while (i < nodes && prog[i].w0 == reOpSetFlags)
-        flags = static_cast<Qor32u>(prog[i++].w1);
-    if (i < nodes && prog[i].w0 == reOpString && !isQuantifier(prog, nodes, i + 1) &&
-        !((flags & reOpt_i) && prog[i].w1 == reStringMultiUnit)) {
+    while (i < nodes && reOpOf(prog[i]) == reOpSetFlags)
+        flags = reSetFlagsWord(prog[i++]);
+    if (i < nodes && reOpOf(prog[i]) == reOpString && !reQuantifierAfter(prog, nodes, i) &&
+        !((flags & reOpt_i) && reStringIsMultiUnit(prog[i]))) {
         plan.leadNode = i;
         plan.leadFold = (flags & reOpt_i) ? 1 : 0;
     }
@@ -134,8 +130,8 @@ void planSingle(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstUnit
     const Qor32s r = h.requiredLiteral;
     const int64_t longest = fu.maxLength(0, nodes, 0);
     if (r >= 0 && r < nodes && !(prog[r].w3 & reOpt_i) && longest < (int64_t{1} << 20) &&
-        (prog[r].w0 == reOpChar || (prog[r].w0 == reOpString && prog[r].w2 >= 1))) {
-        const Qor32s len = prog[r].w0 == reOpChar ? 1 : prog[r].w2;
+        (reOpOf(prog[r]) == reOpChar || (reOpOf(prog[r]) == reOpString && reStringLength(prog[r]) >= 1))) {
+        const Qor32s len = reOpOf(prog[r]) == reOpChar ? 1 : reStringLength(prog[r]);
         if (longest >= len) {
             plan.tailNode = r;
             plan.tailLen = len;
@@ -168,8 +164,8 @@ void planPrefilter(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstU
     const Qor32s r = h.requiredLiteral;
     if (r >= 0 && r < h.nodeCount && f.literals.count == 1) {
         const QorsRegExpNode& n = prog[r];
-        const Qor8u* lit = n.w0 == reOpString ? reLoadRef(prog, n.w4) : nullptr;
-        const Qor32s len = n.w0 == reOpString ? n.w2 : 0;
+        const Qor8u* lit = reOpOf(n) == reOpString ? reStringBytes(prog, n) : nullptr;
+        const Qor32s len = reOpOf(n) == reOpString ? reStringLength(n) : 0;
         bool same = lit && len >= f.literals.len[0];
         for (Qor32s j = 0; same && j < f.literals.len[0]; ++j) {
             const Qor8u u = (f.literals.fold && Qor32u{lit[j]} - 'A' < 26u) ? static_cast<Qor8u>(lit[j] | 0x20) : lit[j];
@@ -213,8 +209,8 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
 
     /* Only line starts can match when node 0 is a line-start test that is
      * not passed over by a quantifier. */
-    if (nodes > 0 && plan.altCount == 1 && !isQuantifier(prog, nodes, 1) && prog[0].w0 == reOpAssert &&
-        (prog[0].w1 == 128 || (prog[0].w1 == '^' && (h.optionBits & reOpt_m))))
+    if (nodes > 0 && plan.altCount == 1 && reOpOf(prog[0]) == reOpAssert && !reQuantifierAfter(prog, nodes, 0) &&
+        (reAssertKind(prog[0]) == reAssertLineStart || (reAssertKind(prog[0]) == '^' && (h.optionBits & reOpt_m))))
         plan.lineStarts = 1;
 
     ReUnitSet first;

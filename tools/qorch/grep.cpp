@@ -180,7 +180,8 @@ const char kHelp[] =
     "  -F, --fixed-strings       PATTERNS are plain strings\n"
     "  -e, --regexp=PATTERNS     patterns to search for (repeatable)\n"
     "  -f, --file=FILE           patterns from FILE, one per line\n"
-    "  -i, --ignore-case         ASCII letters match either case\n"
+    "  -i, --ignore-case         letters match either case (in UTF-8 text also\n"
+    "                            the one-to-one Unicode case pairs)\n"
     "  -w, --word-regexp         matches of whole words only\n"
     "  -x, --line-regexp         matches of whole lines only\n"
     "      --multiline           the m option: ^ and $ at line feeds\n"
@@ -861,6 +862,13 @@ bool Grep::compile()
             fold = true;
         }
         for (std::string& l : requiredLiterals(p0)) literals_.push_back(makeLiteral(std::move(l), fold));
+        // Folded UTF-8 text matches other bytes than the literal's own ("é"
+        // matches "É"), which a lowercase copy of ASCII letters cannot see.
+        if (fold && !o_.bytes &&
+            std::any_of(literals_.begin(), literals_.end(), [](const Literal& l) {
+                return std::any_of(l.text.begin(), l.text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            }))
+            literals_.clear();
         literalsDecide_ = !literals_.empty() && !o_.word && !o_.wholeLine && onlyLiterals(p0);
     }
     if (literals_.size() > 8) {

@@ -224,8 +224,6 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
         first.unite(plan.altSets[k]);
     }
     plan.useSet = !nullable && !first.full();
-    if (plan.useSet)
-        plan.first.prepare(first);
     ReUnitSet pa, pb;
     pa.clear();
     pb.clear();
@@ -233,6 +231,14 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
         plan.usePairs = 1;
         plan.pairA.prepare(pa);
         plan.pairB.prepare(pb);
+    }
+    /* The walk scans for the first units only without pairs; with them it
+     * keeps the set, and its scanner rows stay clear. */
+    if (plan.useSet && plan.usePairs) {
+        plan.first.set = first;
+        plan.first.single = -1;
+    } else if (plan.useSet) {
+        plan.first.prepare(first);
     }
     plan.altFilter = plan.altCount > 1;
     if (plan.altCount == 1)

@@ -64,7 +64,7 @@ struct SearchPlan {
     /* The shortcuts, each 0 when not used. */
     Qor32s lineStarts;      /* only line starts can match */
     Qor32s useSet;          /* only units of first.set can begin a match */
-    ReUnitScanner first;
+    ReUnitScanner first;    /* its rows prepared only when usePairs is 0 */
     Qor32s usePairs;        /* matches begin with a pairA unit, then a pairB unit */
     ReUnitScanner pairA, pairB;
     Qor32s anchor;          /* 1: the rest after a short lead begins with an anchorA unit,

@@ -183,9 +183,13 @@ void planPrefilter(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstU
 
 void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan& plan)
 {
-    /* Everything before the node facts is cleared; the facts write what
-     * they keep. */
-    std::memset(&plan, 0, offsetof(SearchPlan, facts));
+    /* Every field a search reads is written: the scalar fields and the
+     * shortcut tables are cleared, the entries of the alternatives are
+     * written for the alternatives there are (and only read for them), and
+     * the node facts write what they keep. */
+    std::memset(&plan, 0, offsetof(SearchPlan, altStart));
+    std::memset(&plan.lineStarts, 0, offsetof(SearchPlan, altNullable) - offsetof(SearchPlan, lineStarts));
+    std::memset(&plan.leadItem, 0, offsetof(SearchPlan, facts) - offsetof(SearchPlan, leadItem));
     plan.stamp = SearchPlan::kStamp;
     plan.optionBits = h.optionBits;
     plan.nodeCount = h.nodeCount;

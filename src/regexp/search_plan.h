@@ -55,8 +55,9 @@ struct SearchPlan {
     Qor32s scratchSlots;
 
     Qor32s mode;
-    /* Top-level alternatives: where each starts and its flag word; -1
-     * when there are more than kMaxAlts (then found by walking the bars). */
+    /* Top-level alternatives: where each starts and its flag word (the
+     * entries below altCount); -1 when there are more than kMaxAlts (then
+     * found by walking the bars). */
     Qor32s altCount;
     Qor32s altStart[kMaxAlts];
     Qor32u altFlags[kMaxAlts];
@@ -71,7 +72,7 @@ struct SearchPlan {
                                2: with an anchorA unit followed by an anchorB unit */
     Qor32s anchorWindow;    /* the lead is at most this long */
     ReUnitScanner anchorA, anchorB;
-    Qor32s altFilter;       /* altSets hold each alternative's first units */
+    Qor32s altFilter;       /* altSets hold each alternative's first units (entries below altCount) */
     Qor8u altNullable[kMaxAlts];
     ReUnitSet altSets[kMaxAlts];
     Qor32s leadItem;        /* a greedy single item every attempt begins with, or -1 */

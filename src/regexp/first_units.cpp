@@ -278,7 +278,6 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
             return;
         }
         [[fallthrough]];
-    case reOpProperty:
     case reOpRangeSet:
         for (Qor32u b = 0; b < 0x80; ++b)
             if (reCodePointItem(n, static_cast<Qor32s>(b), 0) ||
@@ -287,6 +286,17 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
         for (Qor32u b = 0x80; b < 256; ++b)
             set.add(b);
         return;
+    case reOpProperty: {
+        /* The category test reads no case flag: ASCII at once, and every
+         * unit from 0x80 up. */
+        Qor32u bits[4];
+        reCategoryAsciiBits(n->w1, bits);
+        for (int k = 0; k < 4; ++k)
+            set.w[k] |= n->w2 != 0 ? ~bits[k] : bits[k];
+        for (int k = 4; k < 8; ++k)
+            set.w[k] = ~Qor32u{0};
+        return;
+    }
     default:
         set.addAll();
         return;

@@ -183,9 +183,13 @@ void planPrefilter(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstU
 
 void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan& plan)
 {
-    /* Everything before the node facts is cleared; the facts write what
-     * they keep. */
-    std::memset(&plan, 0, offsetof(SearchPlan, facts));
+    /* Every field a search reads is written: the scalar fields and the
+     * shortcut tables are cleared, the entries of the alternatives are
+     * written for the alternatives there are (and only read for them), and
+     * the node facts write what they keep. */
+    std::memset(&plan, 0, offsetof(SearchPlan, altStart));
+    std::memset(&plan.lineStarts, 0, offsetof(SearchPlan, altNullable) - offsetof(SearchPlan, lineStarts));
+    std::memset(&plan.leadItem, 0, offsetof(SearchPlan, facts) - offsetof(SearchPlan, leadItem));
     plan.stamp = SearchPlan::kStamp;
     plan.optionBits = h.optionBits;
     plan.nodeCount = h.nodeCount;
@@ -225,8 +229,6 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
         first.unite(plan.altSets[k]);
     }
     plan.useSet = !nullable && !first.full();
-    if (plan.useSet)
-        plan.first.prepare(first);
     ReUnitSet pa, pb;
     pa.clear();
     pb.clear();
@@ -234,6 +236,14 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
         plan.usePairs = 1;
         plan.pairA.prepare(pa);
         plan.pairB.prepare(pb);
+    }
+    /* The walk scans for the first units only without pairs; with them it
+     * keeps the set, and its scanner rows stay clear. */
+    if (plan.useSet && plan.usePairs) {
+        plan.first.set = first;
+        plan.first.single = -1;
+    } else if (plan.useSet) {
+        plan.first.prepare(first);
     }
     plan.altFilter = plan.altCount > 1;
     if (plan.altCount == 1)

@@ -56,8 +56,9 @@ struct SearchPlan {
     Qor32s scratchUndoSlots;  /* most capture slots one lookaround or once-only body can set */
 
     Qor32s mode;
-    /* Top-level alternatives: where each starts and its flag word; -1
-     * when there are more than kMaxAlts (then found by walking the bars). */
+    /* Top-level alternatives: where each starts and its flag word (the
+     * entries below altCount); -1 when there are more than kMaxAlts (then
+     * found by walking the bars). */
     Qor32s altCount;
     Qor32s altStart[kMaxAlts];
     Qor32u altFlags[kMaxAlts];
@@ -65,14 +66,14 @@ struct SearchPlan {
     /* The shortcuts, each 0 when not used. */
     Qor32s lineStarts;      /* only line starts can match */
     Qor32s useSet;          /* only units of first.set can begin a match */
-    ReUnitScanner first;
+    ReUnitScanner first;    /* its rows prepared only when usePairs is 0 */
     Qor32s usePairs;        /* matches begin with a pairA unit, then a pairB unit */
     ReUnitScanner pairA, pairB;
     Qor32s anchor;          /* 1: the rest after a short lead begins with an anchorA unit,
                                2: with an anchorA unit followed by an anchorB unit */
     Qor32s anchorWindow;    /* the lead is at most this long */
     ReUnitScanner anchorA, anchorB;
-    Qor32s altFilter;       /* altSets hold each alternative's first units */
+    Qor32s altFilter;       /* altSets hold each alternative's first units (entries below altCount) */
     Qor8u altNullable[kMaxAlts];
     ReUnitSet altSets[kMaxAlts];
     Qor32s leadItem;        /* a greedy single item every attempt begins with, or -1 */

@@ -39,6 +39,9 @@ bool reInUniformRange(Qor32s cp);
 /* The category test of a reOpProperty node with code w1 on cp (not negated):
  * 0 or above when it matches, negative when it does not. */
 Qor32s reCategoryTest(Qor32s cp, Qor32s code);
+/* reCategoryTest with the code on every ASCII code point u (0 to 127): bit
+ * u % 32 of out[u / 32] is set when it matches. */
+void reCategoryAsciiBits(Qor32s code, Qor32u out[4]);
 
 /* Base of the constant (first, last) code-point pairs of every script (1344
  * pairs, script after script, ascending within a script): the w4 of a

@@ -1,7 +1,8 @@
 /*
  * unicode_lookup.cpp - lookups in the Unicode 5.1 character table for the
- * matcher: reFoldCase, reFoldInRange, reCategory, reIsMark, reIsListed, reInUniformRange
- * and the category test of property nodes, reCategoryTest.
+ * matcher: reFoldCase, reFoldInRange, reCategory, reIsMark, reIsListed,
+ * reInUniformRange and the category test of property nodes, reCategoryTest,
+ * also on all of ASCII at once (reCategoryAsciiBits).
  *
  * The answers are those of the character table and the ten uniform ranges:
  * a code point in a range is answered from its range; otherwise it is listed
@@ -83,9 +84,11 @@ bool reIsMark(Qor32s cp)
     return p.kind == reCharListed && majorBits(p.category) == 0x100;
 }
 
-Qor32s reCategoryTest(Qor32s cp, Qor32s code)
+namespace {
+
+/* The category test on the record of a code point. */
+inline bool categoryMatches(const ReCharProps& p, Qor32s code)
 {
-    const ReCharProps& p = propsOf(cp);
     /* A range matches a code whose every bit its category holds. */
     const unsigned inRange = (p.category & code) == code;
     /* A listed code point: the same major class, and a shared minor bit
@@ -96,6 +99,35 @@ Qor32s reCategoryTest(Qor32s cp, Qor32s code)
     const unsigned unassigned = code == reCategoryUnassigned;
     /* Bit k of the three answers is the one for kind k; chosen without a branch. */
     static_assert(reCharUnassigned == 0 && reCharListed == 1 && reCharInRange == 2);
-    const unsigned matches = (((inRange << 2) | (listed << 1) | unassigned) >> p.kind) & 1;
-    return static_cast<Qor32s>(matches) - 1;
+    return ((((inRange << 2) | (listed << 1) | unassigned) >> p.kind) & 1) != 0;
+}
+
+} // namespace
+
+Qor32s reCategoryTest(Qor32s cp, Qor32s code)
+{
+    return categoryMatches(propsOf(cp), code) ? 0 : -1;
+}
+
+void reCategoryAsciiBits(Qor32s code, Qor32u out[4])
+{
+    /* The ASCII code points fill one block of the table; each distinct
+     * record among them is tested once. */
+    static_assert(reCharBlock == 128, "ASCII is the first block");
+    const Qor8u* block = reCharBlocks[reCharBlockOf[0]];
+    Qor32u tested[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    Qor32u holds[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+        out[k] = 0;
+    for (Qor32u u = 0; u < 128; ++u) {
+        const Qor32u r = block[u];
+        const Qor32u bit = Qor32u{1} << (r & 31);
+        if (!(tested[r >> 5] & bit)) {
+            tested[r >> 5] |= bit;
+            if (categoryMatches(reCharProps[r], code))
+                holds[r >> 5] |= bit;
+        }
+        if (holds[r >> 5] & bit)
+            out[u >> 5] |= Qor32u{1} << (u & 31);
+    }
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -145,11 +146,24 @@ TEST(SearchPlan, PureAndOnlyRead)
         SearchPlan* again = new SearchPlan;
         std::memset(again, 0xA5, sizeof *again);
         reBuildSearchPlan(*reHeader(cp->re), reProgram(cp->re), *again);
-        /* The bytes a search can read: all before the node facts, and the
-         * facts of the program's nodes. */
+        /* The bytes a search can read: all before the node facts but the
+         * entries of alternatives that are not there, and the facts of the
+         * program's nodes. */
         const SearchPlan& kept = planOf(*cp);
         const size_t nodes = static_cast<size_t>(kept.facts.nodes);
-        EXPECT_EQ(std::memcmp(again, &kept, offsetof(SearchPlan, facts.state) + nodes), 0) << c.pattern;
+        const auto* a = reinterpret_cast<const Qor8u*>(again);
+        const auto* k = reinterpret_cast<const Qor8u*>(&kept);
+        auto same = [&](size_t from, size_t to) { return std::memcmp(a + from, k + from, to - from) == 0; };
+        const size_t alts = kept.altCount > 0 ? static_cast<size_t>(kept.altCount) : 0;
+        EXPECT_TRUE(same(0, offsetof(SearchPlan, altStart))) << c.pattern;
+        EXPECT_EQ(std::memcmp(again->altStart, kept.altStart, alts * sizeof kept.altStart[0]), 0) << c.pattern;
+        EXPECT_EQ(std::memcmp(again->altFlags, kept.altFlags, alts * sizeof kept.altFlags[0]), 0) << c.pattern;
+        EXPECT_TRUE(same(offsetof(SearchPlan, lineStarts), offsetof(SearchPlan, altNullable))) << c.pattern;
+        if (kept.altFilter) {
+            EXPECT_EQ(std::memcmp(again->altNullable, kept.altNullable, alts), 0) << c.pattern;
+            EXPECT_EQ(std::memcmp(again->altSets, kept.altSets, alts * sizeof kept.altSets[0]), 0) << c.pattern;
+        }
+        EXPECT_TRUE(same(offsetof(SearchPlan, leadItem), offsetof(SearchPlan, facts.state) + nodes)) << c.pattern;
         EXPECT_EQ(std::memcmp(again->facts.start, kept.facts.start, nodes * sizeof kept.facts.start[0]), 0) << c.pattern;
         EXPECT_EQ(std::memcmp(again->facts.classBits, kept.facts.classBits, nodes * sizeof kept.facts.classBits[0]), 0)
             << c.pattern;
@@ -244,6 +258,13 @@ TEST(SearchPlan, Prefilters_FalsePositivesEndsGlobalAndEmpty)
         const auto plain = qortest::runFind(cp->re, c.subject, 8, true);
         EXPECT_EQ(fast.text(), c.expected) << "pattern " << c.pattern << " /" << c.options << " on \"" << c.subject << "\"";
         EXPECT_EQ(plain.text(), c.expected) << "plain, pattern " << c.pattern;
+        /* Compiled into a block of 0xA5 bytes: a search reads only what the
+         * compilation wrote. */
+        std::vector<Qor8u> block(cp->storage.size(), 0xA5);
+        auto* re = reinterpret_cast<QorsRegExp*>((reinterpret_cast<uintptr_t>(block.data()) + 15) & ~uintptr_t{15});
+        Qor32s off = 0;
+        ASSERT_EQ(qorsRegExpInit(c.pattern, c.options, re, &off), qorStsOk);
+        EXPECT_EQ(qortest::runFind(re, c.subject, 8, false).text(), c.expected) << "dirty block, pattern " << c.pattern;
     }
 }
 

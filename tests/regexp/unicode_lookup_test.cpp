@@ -1,7 +1,8 @@
 // Tests src/regexp/unicode_lookup.cpp: reFoldCase, reCategory, reIsMark,
-// reIsListed, reInUniformRange and reCategoryTest, against the character
-// data read directly from src/regexp/data/chars.txt and against the plain
-// linear-scan reference (tests/reference/unicode_reference.cpp).
+// reIsListed, reInUniformRange, reCategoryTest and reCategoryAsciiBits,
+// against the character data read directly from src/regexp/data/chars.txt
+// and against the plain linear-scan reference
+// (tests/reference/unicode_reference.cpp).
 #include "reference/unicode_reference.h"
 #include "regexp/unicode.h"
 #include "regexp/unicode_tables.h"
@@ -150,6 +151,17 @@ std::vector<Qor32s> samplePoints()
     for (Qor32s cp = 0; cp <= kLastCodePoint; cp += 331)
         points.push_back(cp);
     return points;
+}
+
+TEST(UnicodeLookup, CategoryAsciiBits_AreTheCategoryTestOnEveryAsciiCodePoint)
+{
+    for (Qor32s code : kCodes) {
+        Qor32u bits[4] = {0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF};
+        reCategoryAsciiBits(code, bits);
+        for (Qor32s cp = 0; cp < 128; ++cp)
+            ASSERT_EQ((bits[cp >> 5] >> (cp & 31)) & 1, reCategoryTest(cp, code) >= 0 ? 1u : 0u)
+                << "code " << code << " cp " << cp;
+    }
 }
 
 TEST(UnicodeLookup, Samples_AgreeWithTheLinearScanReference)

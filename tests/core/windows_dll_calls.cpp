@@ -415,6 +415,9 @@ void searchSetThroughTheDll(HMODULE dll, int* failures)
     }
     std::string subject;
     for (int i = 0; i < slots; i += 2) subject += "n" + std::to_string(i) + " ";
+    // Long enough for the parallel region: smaller searches stay on the
+    // calling thread.
+    subject += std::string(16384, 'x');
     std::vector<QorsRegExpMatch> records(slots);
     std::vector<QorsRegExpMultiResult> results(slots);
     for (int i = 0; i < slots; ++i) results[i] = {0, 0, 1, -7, &records[i]};

@@ -312,6 +312,7 @@ TEST(RegExpMultiFind, EveryThreadCountEqualsSingleSearchesRecordByRecord)
     const int threadCounts[] = {1, 2, 3, 8, 15};
     std::mt19937 rng(11);
     int parallelCases = 0;
+    bool threadsSettable = false;
     for (Qor32s capacity : capacities) {
         // Each used slot has its own pattern object.
         std::vector<std::unique_ptr<Pattern>> pats;
@@ -350,6 +351,9 @@ TEST(RegExpMultiFind, EveryThreadCountEqualsSingleSearchesRecordByRecord)
 #else
                 if (threads > 1) continue;
 #endif
+                // A runtime of the library's own (the Windows DLL links its
+                // own copy) may not see the thread count set here.
+                if (threads > 1 && ownGetNumThreads() == threads) threadsSettable = true;
                 if (remulti::searchesInParallel(capacity, used, ownGetNumThreads(), len)) ++parallelCases;
                 std::vector<QorsRegExpMatch> matches(static_cast<size_t>(capacity * cap));
                 std::vector<QorsRegExpMultiResult> res(static_cast<size_t>(capacity));
@@ -373,7 +377,8 @@ TEST(RegExpMultiFind, EveryThreadCountEqualsSingleSearchesRecordByRecord)
         }
     }
 #if defined(_OPENMP)
-    EXPECT_GT(parallelCases, 0) << "the whole text must take the parallel path at some thread counts";
+    if (threadsSettable)
+        EXPECT_GT(parallelCases, 0) << "the whole text must take the parallel path at some thread counts";
     omp_set_num_threads(ownGetNumThreads());
 #endif
 }

@@ -9,7 +9,7 @@
  *
  * Kernel: both strings are folded and compared in one pass: per 16-byte
  * block the exclusive or of the two sides, with bit 5 forgiven where the
- * sides' inclusive or is a letter, is 0 in the lanes that agree
+ * first side is a letter of either case, is 0 in the lanes that agree
  * (64-byte blocks in the main loop, tested together; with AVX2, as two
  * 32-byte halves). Strings of fewer than 16 bytes are
  * done unit by unit; longer ones start with one unaligned block, go on from
@@ -32,25 +32,24 @@ namespace {
 
 /* Both sides folded in one pass: the folded units of x and y are equal
  * exactly when x ^ y is 0, or is 0x20 and x | 0x20 is a letter 'a'..'z'
- * (then one unit is the other's other case). Where x ^ y is 0x20, x | y is
- * x | 0x20, and where x ^ y is 0 the letter test does not matter; so the
- * block's difference is x ^ y with bit 5 forgiven in the lanes where x | y
- * is a letter, and a lane is equal when nothing is left. The letter test
- * yields the lanes that are not letters (a compare whose first operand is
- * the sum just formed, so no constant is copied), and bit 5 is kept there. */
+ * (then one unit is the other's other case). So the block's difference is
+ * x ^ y with bit 5 forgiven in the lanes where x | 0x20 is a letter; a
+ * lane is equal when nothing is left. */
 inline __m128i residue8(__m128i x, __m128i y)
 {
-    const __m128i shifted = _mm_add_epi8(_mm_or_si128(x, y), _mm_set1_epi8(static_cast<char>(128 - 97)));
-    const __m128i other = _mm_cmpgt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 25)));
-    return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(other, _mm_set1_epi8(static_cast<char>(0xDF))));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i shifted = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 97)));
+    const __m128i letter = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), _mm_xor_si128(x, y));
 }
 
 /* The same in each 16-bit lane (the high byte must be 0 for a letter). */
 inline __m128i residue16(__m128i x, __m128i y)
 {
-    const __m128i shifted = _mm_add_epi16(_mm_or_si128(x, y), _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
-    const __m128i other = _mm_cmpgt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 25)));
-    return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(other, _mm_set1_epi16(static_cast<short>(0xFFDF))));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi16(0x20));
+    const __m128i shifted = _mm_add_epi16(lower, _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
+    const __m128i letter = _mm_cmplt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 26)));
+    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi16(0x20)), _mm_xor_si128(x, y));
 }
 
 #ifdef __AVX2__
@@ -59,15 +58,15 @@ template <int Unit>
 inline __m256i residue32(__m256i x, __m256i y)
 {
     if (Unit == 1) {
-        const __m256i shifted = _mm256_add_epi8(_mm256_or_si256(x, y), _mm256_set1_epi8(static_cast<char>(128 - 97)));
-        const __m256i other = _mm256_cmpgt_epi8(shifted, _mm256_set1_epi8(static_cast<char>(-128 + 25)));
-        return _mm256_and_si256(_mm256_xor_si256(x, y),
-                                _mm256_or_si256(other, _mm256_set1_epi8(static_cast<char>(0xDF))));
+        const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi8(0x20));
+        const __m256i shifted = _mm256_add_epi8(lower, _mm256_set1_epi8(static_cast<char>(128 - 97)));
+        const __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), shifted);
+        return _mm256_andnot_si256(_mm256_and_si256(letter, _mm256_set1_epi8(0x20)), _mm256_xor_si256(x, y));
     }
-    const __m256i shifted = _mm256_add_epi16(_mm256_or_si256(x, y), _mm256_set1_epi16(static_cast<short>(0x8000 - 97)));
-    const __m256i other = _mm256_cmpgt_epi16(shifted, _mm256_set1_epi16(static_cast<short>(-32768 + 25)));
-    return _mm256_and_si256(_mm256_xor_si256(x, y),
-                            _mm256_or_si256(other, _mm256_set1_epi16(static_cast<short>(0xFFDF))));
+    const __m256i lower = _mm256_or_si256(x, _mm256_set1_epi16(0x20));
+    const __m256i shifted = _mm256_add_epi16(lower, _mm256_set1_epi16(static_cast<short>(0x8000 - 97)));
+    const __m256i letter = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<short>(-32768 + 26)), shifted);
+    return _mm256_andnot_si256(_mm256_and_si256(letter, _mm256_set1_epi16(0x20)), _mm256_xor_si256(x, y));
 }
 
 inline __m256i loadU32(const Qor8u* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }

@@ -16,12 +16,11 @@
  * capacity. The first 64 bytes of each token are searched in line, one
  * vector at a time (the last vector of the source taken from below the
  * cursor, so no load leaves the source), the rest of a longer token with
- * qorsFindC_8u/16u; tokens up to 128 bytes are copied in line as
- * overlapping pieces, longer ones with the block copy.
+ * qorsFindC_8u/16u; tokens are copied with copyUnits (in line up to 128
+ * bytes).
  */
 #include "edit/width.h"
 
-#include "core/block_pieces.h"
 #include "core/simd.h"
 
 namespace {
@@ -85,18 +84,6 @@ inline Qor32s findDelim(const T* src, const T* cursor, Qor32s remaining, T delim
     return -1;
 }
 
-// A token's units into its slot: short ones as overlapping pieces in line.
-template <typename T>
-inline void copyToken(const T* from, T* to, Qor32s len)
-{
-    const size_t bytes = size_t(len) * sizeof(T);
-    if (bytes <= 128) {
-        ownblock::copyUpTo128(reinterpret_cast<const Qor8u*>(from), reinterpret_cast<Qor8u*>(to), bytes);
-    } else {
-        copyUnits(from, to, len);
-    }
-}
-
 template <typename T>
 QorStatus split(const T* src, Qor32s srcLen, T delim, T* dstList[], Qor32s dstLenList[], Qor32s* numDst)
 {
@@ -120,9 +107,9 @@ QorStatus split(const T* src, Qor32s srcLen, T delim, T* dstList[], Qor32s dstLe
         if (p < 0) p = remaining;
         if (capacity >= p) {
             dstLenList[i] = p;
-            copyToken(cursor, slot, p);
+            copyUnits(cursor, slot, p);
         } else {
-            copyToken(cursor, slot, capacity);
+            copyUnits(cursor, slot, capacity);
             pending = qorStsTruncated;
         }
         ++i;

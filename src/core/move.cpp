@@ -4,7 +4,8 @@
  *
  * Up to 128 bytes are loaded whole, as overlapping head and tail pieces,
  * before any is stored (block_pieces.h). Longer moves load the pieces of
- * both ends first, then fill with 64-byte blocks of aligned stores, forward
+ * both ends first, then fill with blocks of four aligned vector stores (64
+ * bytes, 128 in the AVX2 build), forward
  * from the destination's start when it lies below the source and backward
  * from its end when above, and store the end pieces last. Each block is
  * loaded whole before it is stored, and the direction makes every store
@@ -16,64 +17,69 @@
 #include "core/blocks.h"
 #include "core/block_pieces.h"
 #include "core/internal.h"
+#include "core/simd.h"
 
 using namespace ownblock;
 
 namespace {
 
-// Forward, d below s, n > 128: the head piece and the last 64 bytes are
-// loaded before anything is stored; 64-byte blocks then go up from the
-// destination's next 16-byte boundary (loads of a block before its stores,
-// and every store lands below the source bytes still to be loaded), and the
-// head and tail pieces are stored last.
+using qorsimd::Native;
+using Vec = Native::V;
+constexpr size_t kW = Native::kBytes;
+// One block of the fill loops: four vectors (64 bytes, 128 in the AVX2 build).
+constexpr size_t kBlock = 4 * kW;
+
+// Forward, d below s, n > 128: the head vector and the last 64 bytes are
+// loaded before anything is stored; blocks of four vectors then go up from
+// the destination's next vector boundary (loads of a block before its
+// stores, and every store lands below the source bytes still to be loaded),
+// then one block of 64 bytes where more than 64 remain, and the head and
+// tail pieces are stored last.
 inline void moveForward(const Qor8u* s, Qor8u* d, size_t n)
 {
-    const __m128i head = loadu(s);
+    const Vec head = Native::loadu(s);
     const __m128i t0 = loadu(s + n - 64), t1 = loadu(s + n - 48), t2 = loadu(s + n - 32), t3 = loadu(s + n - 16);
     Qor8u* const dEnd = d + n;
-    const size_t skip = 16 - (addr(d) & 15);
+    const size_t skip = kW - (addr(d) & (kW - 1));
     const Qor8u* p = s + skip;
     Qor8u* q = d + skip;
     size_t r = n - skip;
-    if ((addr(p) & 15) == 0) {
-        for (; r > 64; p += 64, q += 64, r -= 64) {
-            const __m128i a = loada(p), b = loada(p + 16), c = loada(p + 32), e = loada(p + 48);
-            storea(q, a); storea(q + 16, b); storea(q + 32, c); storea(q + 48, e);
-        }
-    } else {
-        for (; r > 64; p += 64, q += 64, r -= 64) {
-            const __m128i a = loadu(p), b = loadu(p + 16), c = loadu(p + 32), e = loadu(p + 48);
-            storea(q, a); storea(q + 16, b); storea(q + 32, c); storea(q + 48, e);
-        }
+    for (; r > kBlock; p += kBlock, q += kBlock, r -= kBlock) {
+        const Vec a = Native::loadu(p), b = Native::loadu(p + kW), c = Native::loadu(p + 2 * kW),
+                  e = Native::loadu(p + 3 * kW);
+        Native::store(q, a); Native::store(q + kW, b); Native::store(q + 2 * kW, c); Native::store(q + 3 * kW, e);
     }
-    storeu(d, head);
+    if (kBlock > 64 && r > 64) {
+        const __m128i a = loadu(p), b = loadu(p + 16), c = loadu(p + 32), e = loadu(p + 48);
+        storea(q, a); storea(q + 16, b); storea(q + 32, c); storea(q + 48, e);
+    }
+    Native::storeu(d, head);
     storeu(dEnd - 64, t0); storeu(dEnd - 48, t1); storeu(dEnd - 32, t2); storeu(dEnd - 16, t3);
 }
 
 // Backward, d above s, n > 128: the mirror image. The first 64 bytes and
-// the tail piece are loaded first; 64-byte blocks go down from the
-// destination end's 16-byte boundary below it; head and tail are stored last.
+// the tail vector are loaded first; blocks go down from the vector boundary
+// below the destination's end; head and tail are stored last.
 inline void moveBackward(const Qor8u* s, Qor8u* d, size_t n)
 {
     const __m128i h0 = loadu(s), h1 = loadu(s + 16), h2 = loadu(s + 32), h3 = loadu(s + 48);
-    const __m128i tail = loadu(s + n - 16);
+    const Vec tail = Native::loadu(s + n - kW);
     Qor8u* const dEnd = d + n;
-    const size_t skip = (addr(dEnd) & 15) == 0 ? 16 : addr(dEnd) & 15;
+    const size_t skip = (addr(dEnd) & (kW - 1)) == 0 ? kW : addr(dEnd) & (kW - 1);
     const Qor8u* p = s + n - skip;  // end of what the blocks copy
     Qor8u* q = dEnd - skip;
     size_t r = n - skip;
-    if ((addr(p) & 15) == 0) {
-        for (; r > 64; p -= 64, q -= 64, r -= 64) {
-            const __m128i a = loada(p - 16), b = loada(p - 32), c = loada(p - 48), e = loada(p - 64);
-            storea(q - 16, a); storea(q - 32, b); storea(q - 48, c); storea(q - 64, e);
-        }
-    } else {
-        for (; r > 64; p -= 64, q -= 64, r -= 64) {
-            const __m128i a = loadu(p - 16), b = loadu(p - 32), c = loadu(p - 48), e = loadu(p - 64);
-            storea(q - 16, a); storea(q - 32, b); storea(q - 48, c); storea(q - 64, e);
-        }
+    for (; r > kBlock; p -= kBlock, q -= kBlock, r -= kBlock) {
+        const Vec a = Native::loadu(p - kW), b = Native::loadu(p - 2 * kW), c = Native::loadu(p - 3 * kW),
+                  e = Native::loadu(p - 4 * kW);
+        Native::store(q - kW, a); Native::store(q - 2 * kW, b); Native::store(q - 3 * kW, c);
+        Native::store(q - 4 * kW, e);
     }
-    storeu(dEnd - 16, tail);
+    if (kBlock > 64 && r > 64) {
+        const __m128i a = loadu(p - 16), b = loadu(p - 32), c = loadu(p - 48), e = loadu(p - 64);
+        storea(q - 16, a); storea(q - 32, b); storea(q - 48, c); storea(q - 64, e);
+    }
+    Native::storeu(dEnd - kW, tail);
     storeu(d, h0); storeu(d + 16, h1); storeu(d + 32, h2); storeu(d + 48, h3);
 }
 

@@ -26,6 +26,9 @@
  * code point at a time with the rules of the scalar twin, as does the tail
  * (with 8-unit blocks of ASCII).
  *
+ * The AVX2 build encodes a block of 16 units without a surrogate in one
+ * 32-byte vector, with the same shuffles and stores.
+ *
  * The block encoders store 16 bytes at a time, of which only the packed
  * bytes count; a block writes at most 48 bytes and its last store reaches
  * at most 16 bytes past its count. The 16 or more units left after a block
@@ -39,6 +42,9 @@
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -273,6 +279,106 @@ inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
     return true;
 }
 
+#ifdef __AVX2__
+/* 32-byte forms of the encoders, for the AVX2 build: 16 units u in one
+ * vector, the same bytes stored at the same places as the 16-byte encoders
+ * over its two halves in turn. */
+inline __m256i set16x(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+
+inline __m256i loadHalves(const Qor8u* lo, const Qor8u* hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lo))),
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+inline void storeLo(Qor8u* p, __m256i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
+inline void storeHi(Qor8u* p, __m256i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_extracti128_si256(v, 1));
+}
+
+/* encodeBlock2 over 16 units, all below 0x800. */
+inline void encodeBlock2x(__m256i u, Qor8u* dst, Qor32s& o)
+{
+    const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(u, set16x(0xFF80)), _mm256_setzero_si256());
+    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(u, 6), set16x(0xC0));
+    const __m256i cont = _mm256_or_si256(_mm256_and_si256(u, set16x(0x3F)), set16x(0x80));
+    const __m256i two = _mm256_or_si256(lead, _mm256_slli_epi16(cont, 8));
+    const __m256i v = _mm256_blendv_epi8(two, u, ascii);
+    // bits 0..7: units 0..7 ASCII, bits 16..23: units 8..15
+    const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, ascii)));
+    const unsigned k0 = m & 0xFF, k1 = (m >> 16) & 0xFF;
+    const __m256i r = _mm256_shuffle_epi8(v, loadHalves(kPack2.shuffle[k0], kPack2.shuffle[k1]));
+    storeLo(dst + o, r);
+    o += kPack2.count[k0];
+    storeHi(dst + o, r);
+    o += kPack2.count[k1];
+}
+
+inline __m256i lastAndAsciiBytesx(__m256i u)
+{
+    const __m256i lowByteTwice = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14));
+    return _mm256_or_si256(_mm256_and_si256(_mm256_shuffle_epi8(u, lowByteTwice), set16x(0x3F7F)), set16x(0x8000));
+}
+
+inline __m256i splitLeadBitsx(__m256i u)
+{
+    return _mm256_maddubs_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 4), set16x(0x0FFC)), set16x(0x0140));
+}
+
+/* encodeBlock3 over 16 units, all 0x800 and above, no surrogates: 48 bytes
+ * in four stores of 12. */
+inline void encodeBlock3x(__m256i u, Qor8u* dst, Qor32s& o)
+{
+    const __m256i last = lastAndAsciiBytesx(u);
+    const __m256i leads = _mm256_or_si256(splitLeadBitsx(u), set16x(0x80E0));
+    const __m256i pack = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, 3, 1, 6, 7, 5, 10, 11, 9, 14, 15, 13, -128, -128, -128, -128));
+    // lanes: units 0..3 and 8..11, then units 4..7 and 12..15
+    const __m256i r0 = _mm256_shuffle_epi8(_mm256_unpacklo_epi16(last, leads), pack);
+    const __m256i r1 = _mm256_shuffle_epi8(_mm256_unpackhi_epi16(last, leads), pack);
+    storeLo(dst + o, r0);
+    storeLo(dst + o + 12, r1);
+    storeHi(dst + o + 24, r0);
+    storeHi(dst + o + 36, r1);
+    o += 48;
+}
+
+/* encodeBlock over 16 units without surrogates; lt800: 0xFFFF in the lanes
+ * below 0x800. */
+inline void encodeBlockx(__m256i u, __m256i lt800, Qor8u* dst, Qor32s& o)
+{
+    const __m256i lt80 = _mm256_cmpeq_epi16(_mm256_and_si256(u, set16x(0xFF80)), _mm256_setzero_si256());
+    const __m256i lastAndAscii = lastAndAsciiBytesx(u);
+    const __m256i split = splitLeadBitsx(u);
+    const __m256i leads = _mm256_xor_si256(_mm256_or_si256(split, set16x(0xC0E0)), _mm256_andnot_si256(lt800, set16x(0x4000)));
+    const __m256i w0 = _mm256_unpacklo_epi16(lastAndAscii, leads); // units 0..3, 8..11
+    const __m256i w1 = _mm256_unpackhi_epi16(lastAndAscii, leads); // units 4..7, 12..15
+    // keys of units 0..3, 4..7, 8..11, 12..15 in bytes 0..3 of the mask, inverted
+    const __m256i below = _mm256_shuffle_epi32(_mm256_packs_epi16(lt80, lt800), _MM_SHUFFLE(3, 1, 2, 0));
+    const unsigned m = ~static_cast<unsigned>(_mm256_movemask_epi8(below));
+    const unsigned k0 = m & 0xFF, k1 = (m >> 8) & 0xFF, k2 = (m >> 16) & 0xFF, k3 = m >> 24;
+    const __m256i r0 = _mm256_shuffle_epi8(w0, loadHalves(kPack.shuffle[k0], kPack.shuffle[k2]));
+    const __m256i r1 = _mm256_shuffle_epi8(w1, loadHalves(kPack.shuffle[k1], kPack.shuffle[k3]));
+    storeLo(dst + o, r0);
+    o += kPack.count[k0];
+    storeLo(dst + o, r1);
+    o += kPack.count[k1];
+    storeHi(dst + o, r0);
+    o += kPack.count[k2];
+    storeHi(dst + o, r1);
+    o += kPack.count[k3];
+}
+
+template <bool BigEndian>
+inline __m256i loadUnitsx(const Qor16u* p)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return BigEndian ? _mm256_or_si256(_mm256_slli_epi16(x, 8), _mm256_srli_epi16(x, 8)) : x;
+}
+#endif
+
 template <bool BigEndian>
 inline __m128i loadUnits(const Qor16u* p)
 {
@@ -313,6 +419,26 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             }
             continue;
         }
+#ifdef __AVX2__
+        {
+            // the 16 units in one 32-byte vector: every block without a
+            // surrogate is encoded at once
+            const __m256i x = loadUnitsx<BigEndian>(src + i);
+            if (_mm256_testz_si256(x, set16x(0xF800))) {
+                encodeBlock2x(x, dst, o);
+                i += 16;
+                continue;
+            }
+            const __m256i top = _mm256_and_si256(x, set16x(0xF800));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(top, set16x(0xD800))) == 0) {
+                const __m256i lt800 = _mm256_cmpeq_epi16(top, _mm256_setzero_si256());
+                if (_mm256_testz_si256(lt800, lt800)) encodeBlock3x(x, dst, o);
+                else encodeBlockx(x, lt800, dst, o);
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (allZero(_mm_and_si128(any, set16(0xF800)))) {
             encodeBlock2(x0, dst, o);
             encodeBlock2(x1, dst, o);

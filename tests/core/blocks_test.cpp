@@ -31,15 +31,16 @@ std::vector<size_t> sweepLengths()
     return lengths;
 }
 
-// Every offset 0..15 for short lengths; a sample for the long ones.
+// Every offset 0..31 (a 32-byte vector's alignments) for short lengths; a
+// sample for the long ones.
 std::vector<size_t> offsetsFor(size_t n)
 {
     if (n <= 300) {
         std::vector<size_t> all;
-        for (size_t o = 0; o < 16; ++o) all.push_back(o);
+        for (size_t o = 0; o < 32; ++o) all.push_back(o);
         return all;
     }
-    return {0, 1, 4, 8, 13};
+    return {0, 1, 4, 8, 13, 16, 24, 31};
 }
 
 // Bytes that differ from their neighbours and are never 0, so a byte copied
@@ -203,7 +204,8 @@ namespace {
 std::vector<long> moveDeltas(size_t n)
 {
     std::vector<long> d = {0};
-    for (long k : {1L, 2L, 3L, 4L, 5L, 7L, 8L, 9L, 15L, 16L, 17L, 31L, 32L, 33L, 48L, 63L, 64L, 65L, 127L, 129L,
+    for (long k : {1L, 2L, 3L, 4L, 5L, 7L, 8L, 9L, 15L, 16L, 17L, 31L, 32L, 33L, 48L, 63L, 64L, 65L, 96L, 127L, 128L, 129L,
+                   255L, 256L, 257L,
                    static_cast<long>(n) - 1, static_cast<long>(n), static_cast<long>(n) + 5}) {
         if (k <= 0) continue;
         d.push_back(k);

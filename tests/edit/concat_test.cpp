@@ -80,7 +80,7 @@ TYPED_TEST(ConcatTest, TwoStrings_GuardedSweep_MatchesReference)
     using T = TypeParam;
     std::mt19937 rng(11);
     qortest::GuardedRegion ra(2048), rb(2048), rd(4096 + 64);
-    const size_t lens[] = {0, 1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 300, 1000};
+    const size_t lens[] = {0, 1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 300, 1000};
     for (size_t la : lens) {
         for (size_t lb : lens) {
             const auto a = randomUnits<T>(rng, la), b = randomUnits<T>(rng, lb);

@@ -219,6 +219,60 @@ TYPED_TEST(SplitTest, Random_GuardedSlots_MatchesReference)
     }
 }
 
+// The delimiter search runs one vector at a time over a token's first 64
+// bytes and takes a short rest as the source's last vector, from below the
+// cursor: every source length to 300 and past the widest block, every
+// alignment of a 32-byte vector, against either guard page, with tokens
+// whose ends fall at each place of the in-line vectors, the hand-over to
+// the character search and the last vector.
+TYPED_TEST(SplitTest, EveryLengthAndAlignment_GuardedSource_MatchesReference)
+{
+    using T = TypeParam;
+    const T delim = static_cast<T>(sizeof(T) == 1 ? ',' : 0x2C2C);
+    // a near miss in either byte of a 16-bit unit
+    const T other = static_cast<T>(sizeof(T) == 1 ? 'a' : 0x2C61);
+    const size_t tokenLens[] = {0, 1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 95, 127, 128, 129, 200};
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (size_t n : {511u, 700u, 1031u}) lengths.push_back(n);
+    qortest::GuardedRegion region(1100 * sizeof(T) + 64);
+    std::vector<Units<T>> slotBufs(1100, Units<T>(1100));
+    std::vector<T*> slots;
+    for (auto& b : slotBufs) slots.push_back(b.data());
+    for (size_t n : lengths) {
+        for (size_t variant = 0; variant < 3; ++variant) {
+            Units<T> src(n, other);
+            // delimiters after tokens of the listed lengths, starting at a
+            // different one for each length and variant
+            for (size_t at = 0, k = n * 3 + variant; at < n; ++k) {
+                at += tokenLens[k % (sizeof(tokenLens) / sizeof(tokenLens[0]))];
+                if (at < n) src[at++] = delim;
+            }
+            for (size_t off = 0; off < 32; off += sizeof(T)) {
+                for (int side = 0; side < 2; ++side) {
+                    T* ps = side == 0 ? region.startAtAs<T>(off) : region.endAtAs<T>(n, off);
+                    putUnits(ps, src);
+                    std::vector<Qor32s> caps(slots.size(), Qor32s(1100));
+                    // some slots too small, so the cut is exercised too
+                    if (variant == 2) {
+                        for (size_t i = 0; i < caps.size(); i += 3) caps[i] = Qor32s(i % 40);
+                    }
+                    std::vector<Qor32s> lens = caps;
+                    Qor32s num = Qor32s(slots.size());
+                    const QorStatus st = Api<T>::split(ps, Qor32s(n), delim, slots.data(), lens.data(), &num);
+                    const auto ref = qorref::split<T>(src, delim, caps);
+                    ASSERT_EQ(st, ref.status) << "n=" << n << " off=" << off << " side=" << side;
+                    ASSERT_EQ(num, ref.numTokens) << "n=" << n << " off=" << off << " side=" << side;
+                    for (Qor32s i = 0; i < num; ++i) {
+                        ASSERT_EQ(lens[i], Qor32s(ref.slots[i].size())) << "n=" << n << " slot " << i;
+                        ASSERT_EQ(Units<T>(slots[i], slots[i] + lens[i]), ref.slots[i]) << "n=" << n << " slot " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // 16-bit source and slots at odd addresses.
 TEST(SplitOddAddress, Unit16_OddSourceAndSlots_MatchesReference)
 {

@@ -99,6 +99,17 @@ Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLe
     Qor32u m0, m1, m2, m3;
 #if defined(__SSE4_2__)
     if (B16::mask(B16::eq8(u, B16::zero())) == 0) {
+        // The index form of the instruction costs less than the mask form:
+        // the blocks in order, while none holds a zero byte.
+        constexpr int kIndexMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
+        const __m128i xs[4] = {Forward ? x0 : x3, Forward ? x1 : x2, Forward ? x2 : x1, Forward ? x3 : x0};
+        const Qor32s ats[4] = {Forward ? 0 : last, Forward ? at1 : at2, Forward ? at2 : at1, Forward ? last : 0};
+        int k = 0;
+        for (; k < 4; ++k) {
+            if (_mm_cmpistrz(u, xs[k], kIndexMode)) break;
+            if (_mm_cmpistrc(u, xs[k], kIndexMode)) return ats[k] + _mm_cmpistri(u, xs[k], kIndexMode);
+        }
+        if (k == 4) return -1;
         m0 = equalAnyNoZero(u, x0);
         m1 = equalAnyNoZero(u, x1);
         m2 = equalAnyNoZero(u, x2);

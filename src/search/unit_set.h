@@ -15,8 +15,11 @@
  *    asks for it): one broadcast compare per unit, a set with fewer units
  *    than its tier repeating its first unit;
  *  - in the AVX2 build, byte sets of 5 to 16 units on subjects under 128
- *    bytes: the units in one register, compared with each 16-byte block by
- *    the string-compare instruction (no table to build);
+ *    bytes (256 when the set has no zero byte): the units in one register,
+ *    compared with each 16-byte block by the string-compare instruction (no
+ *    table to build);
+ *  - in the default build, byte sets of 9 to 16 units on subjects under
+ *    128 bytes: one broadcast compare per unit;
  *  - other byte sets: a 256-bit map held in 16-byte nibble tables, looked
  *    up with byte shuffles: one bucket bit per high nibble when the set has
  *    at most 8 of them (and simply bit h for nibble h when no set byte is
@@ -471,6 +474,9 @@ constexpr Qor32s kShortSubject = 256;
 // Below this many bytes of subject, the AVX2 build compares sets of up to
 // 16 bytes with the string-compare instruction.
 constexpr Qor32s kEqualAnyBelow = 128;
+// The same for sets without a zero byte, whose form of the instruction is
+// cheaper.
+constexpr Qor32s kEqualAnyNoZeroBelow = 256;
 
 // Below this many bytes of subject, byte sets of 9 to 16 units are compared
 // by broadcast when the string-compare instruction is not used.
@@ -500,10 +506,8 @@ public:
             kind_ = Kind::B4;
             r_.b4.init(set, setLen);
 #if defined(__SSE4_2__)
-        } else if (setLen <= 16 && subjectLen < kEqualAnyBelow && hasEqualAny()) {
-            bool zero = false;
-            for (Qor32s j = 0; j < setLen; ++j) zero |= set[j] == 0;
-            if (zero) {
+        } else if (setLen <= 16 && subjectLen < kEqualAnyNoZeroBelow && hasEqualAny() && (subjectLen < kEqualAnyBelow || !hasZero(set, setLen))) {
+            if (hasZero(set, setLen)) {
                 kind_ = Kind::EqualAny;
                 r_.any.init(set, setLen);
             } else {
@@ -612,6 +616,12 @@ private:
 #endif
     } r_;
 
+    static bool hasZero(const Qor8u* set, Qor32s setLen)
+    {
+        bool zero = false;
+        for (Qor32s j = 0; j < setLen; ++j) zero |= set[j] == 0;
+        return zero;
+    }
     // The string-compare instruction: in the AVX2 build (32-byte vectors).
     static constexpr bool hasEqualAny()
     {

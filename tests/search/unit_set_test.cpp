@@ -94,6 +94,7 @@ std::vector<NamedSet8> sets8()
         // the subject.
         {"sixteen bytes, no zero, short subject", {1, 0x11, 0x21, '#', '$', 0x7F, 0x80, 0xC1, 'a', 'b', 'z', 0xFE, 0xFF, 9, 10, 13}, 127, Kind::B16},
         {"sixteen bytes at the broadcast limit", {1, 0x11, 0x21, '#', '$', 0x7F, 0x80, 0xC1, 'a', 'b', 'z', 0xFE, 0xFF, 9, 10, 13}, 128, Kind::Buckets},
+        {"sixteen bytes, no zero, long subject", {1, 0x11, 0x21, '#', '$', 0x7F, 0x80, 0xC1, 'a', 'b', 'z', 0xFE, 0xFF, 9, 10, 13}, 512, Kind::Buckets},
         {"eight bytes below 0x80", {1, 2, 4, 8, 16, 32, 64, 127}, 1000, Kind::Buckets80},
         {"bytes below 0x80", below80, 1000, Kind::Buckets80},
         {"six high nibbles", buckets, 1000, Kind::Buckets},
@@ -209,8 +210,10 @@ void checkSet(const char* what, const std::vector<T>& units, Qor32s subject, boo
     // compare instruction on short subjects.
     // The instruction's implicit-length form serves sets without a zero
     // byte.
-    if (sizeof(T) == 1 && W == 32 && units.size() >= 5 && units.size() <= 16 && subject < qorset::kEqualAnyBelow) {
-        kind = std::find(units.begin(), units.end(), T(0)) != units.end() ? Kind::EqualAny : Kind::EqualAnyNoZero;
+    if (sizeof(T) == 1 && W == 32 && units.size() >= 5 && units.size() <= 16) {
+        const bool zero = std::find(units.begin(), units.end(), T(0)) != units.end();
+        if (zero && subject < qorset::kEqualAnyBelow) kind = Kind::EqualAny;
+        if (!zero && subject < qorset::kEqualAnyNoZeroBelow) kind = Kind::EqualAnyNoZero;
     }
 #endif
     EXPECT_EQ(static_cast<int>(s.kind()), static_cast<int>(kind)) << what;

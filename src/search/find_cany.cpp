@@ -136,6 +136,15 @@ Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLe
     return Forward ? qorsimd::lowestBit64(all) : qorsimd::highestBit64(all);
 }
 
+// The prepared set, out of line: its frame (the set's tables, aligned to
+// the vector width) is then built only for the subjects that need it.
+template <bool Forward, typename T>
+__attribute__((noinline)) Qor32s findAnyPrepared(const T* src, Qor32s len, const T* set, Qor32s setLen)
+{
+    const qorset::UnitSet<T> s(set, setLen, len);
+    return Forward ? s.firstIn(src, len) : s.lastIn(src, len);
+}
+
 template <bool Forward, typename T>
 Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
 {
@@ -144,8 +153,7 @@ Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
     if constexpr (sizeof(T) == 1) {
         if (len >= 16 && len <= kShortAnyMax && setLen <= 16) return findAnyShort<Forward>(src, len, set, setLen);
     }
-    const qorset::UnitSet<T> s(set, setLen, len);
-    return Forward ? s.firstIn(src, len) : s.lastIn(src, len);
+    return findAnyPrepared<Forward>(src, len, set, setLen);
 }
 
 } // namespace

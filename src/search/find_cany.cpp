@@ -3,10 +3,11 @@
  * qorsFindCAny_16u, qorsFindRevCAny_8u, qorsFindRevCAny_16u, and their
  * kernels with scalar twins.
  *
- * A set of one unit goes to the single-unit search; any other is prepared
- * once as a unit set (unit_set.h), which picks its membership test from the
- * set and the source length and scans the source in blocks of the build's
- * vector width.
+ * A set of one unit goes to the single-unit search; a byte set of up to 16
+ * units on a source of 16 to 64 bytes is tested straight from one register
+ * holding the set (findAnyShort); any other is prepared once as a unit set
+ * (unit_set.h), which picks its membership test from the set and the source
+ * length and scans the source in blocks of the build's vector width.
  */
 #include "search/find_c.h"
 #include "search/find_unit.h"

@@ -15,8 +15,11 @@
  *    asks for it): one broadcast compare per unit, a set with fewer units
  *    than its tier repeating its first unit;
  *  - in the AVX2 build, byte sets of 5 to 16 units on subjects under 128
- *    bytes: the units in one register, compared with each 16-byte block by
- *    the string-compare instruction (no table to build);
+ *    bytes (256 when the set has no zero byte): the units in one register,
+ *    compared with each 16-byte block by the string-compare instruction (no
+ *    table to build);
+ *  - in the default build, byte sets of 9 to 16 units on subjects under
+ *    128 bytes: one broadcast compare per unit;
  *  - other byte sets: a 256-bit map held in 16-byte nibble tables, looked
  *    up with byte shuffles: one bucket bit per high nibble when the set has
  *    at most 8 of them (and simply bit h for nibble h when no set byte is
@@ -284,6 +287,29 @@ struct EqualAny {
     }
     bool has(Qor8u x) const { return _mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_set1_epi8(static_cast<char>(x)))) != 0; }
 };
+
+// The same for a set without a zero byte, with the cheaper form of the
+// instruction that ends each operand at its first zero byte: the set has
+// none, and a block that holds one (the instruction reports it) is compared
+// again with explicit lengths, since its bytes after the zero were not
+// looked at.
+struct EqualAnyNoZero {
+    static constexpr Qor32s kUnits = 16;
+    static constexpr int kShift = 0;
+    static constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK;
+    __m128i units;
+
+    void init(const Qor8u* set, Qor32s setLen) { units = setRegister(set, setLen); }
+    Qor32u hits(const Qor8u* p) const
+    {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (__builtin_expect(_mm_cmpistrz(units, x, kMode), 0)) {
+            return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpestrm(units, 16, x, 16, kMode))) & 0xFFFFu;
+        }
+        return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpistrm(units, x, kMode))) & 0xFFFFu;
+    }
+    bool has(Qor8u x) const { return _mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_set1_epi8(static_cast<char>(x)))) != 0; }
+};
 #endif
 
 // 16-bit units all below 256: the byte map over the low bytes of two
@@ -448,8 +474,15 @@ constexpr Qor32s kShortSubject = 256;
 // Below this many bytes of subject, the AVX2 build compares sets of up to
 // 16 bytes with the string-compare instruction.
 constexpr Qor32s kEqualAnyBelow = 128;
+// The same for sets without a zero byte, whose form of the instruction is
+// cheaper.
+constexpr Qor32s kEqualAnyNoZeroBelow = 256;
 
-enum class Kind { Empty, B1, B2, B4, B8, B16, Buckets80, Buckets, Nibbles, LowBytes, EveryUnit, Bitmap, EqualAny };
+// Below this many bytes of subject, byte sets of 9 to 16 units are compared
+// by broadcast when the string-compare instruction is not used.
+constexpr Qor32s kBroadcast16Below = 128;
+
+enum class Kind { Empty, B1, B2, B4, B8, B16, Buckets80, Buckets, Nibbles, LowBytes, EveryUnit, Bitmap, EqualAny, EqualAnyNoZero };
 
 template <typename T, int W = kSimdWidth>
 class UnitSet;
@@ -473,15 +506,23 @@ public:
             kind_ = Kind::B4;
             r_.b4.init(set, setLen);
 #if defined(__SSE4_2__)
-        } else if (setLen <= 16 && subjectLen < kEqualAnyBelow && hasEqualAny()) {
-            kind_ = Kind::EqualAny;
-            r_.any.init(set, setLen);
+        } else if (setLen <= 16 && subjectLen < kEqualAnyNoZeroBelow && hasEqualAny() && (subjectLen < kEqualAnyBelow || !hasZero(set, setLen))) {
+            if (hasZero(set, setLen)) {
+                kind_ = Kind::EqualAny;
+                r_.any.init(set, setLen);
+            } else {
+                kind_ = Kind::EqualAnyNoZero;
+                r_.anyNz.init(set, setLen);
+            }
 #endif
         } else if (setLen <= 8 && subjectLen < kShortSubject) {
             // Building the nibble tables would cost more than the compares
             // it saves.
             kind_ = Kind::B8;
             r_.b8.init(set, setLen);
+        } else if (setLen <= 16 && subjectLen < kBroadcast16Below) {
+            kind_ = Kind::B16;
+            r_.b16.init(set, setLen);
         } else {
             unsigned all = 0;
             for (Qor32s j = 0; j < setLen; ++j) all |= set[j];
@@ -523,7 +564,9 @@ public:
         case Kind::Buckets: return f(r_.k);
 #if defined(__SSE4_2__)
         case Kind::EqualAny: return f(r_.any);
+        case Kind::EqualAnyNoZero: return f(r_.anyNz);
 #endif
+        case Kind::B16: return f(r_.b16);
         default: return f(r_.n);
         }
     }
@@ -563,14 +606,22 @@ private:
         Broadcast<Qor8u, W, 2> b2;
         Broadcast<Qor8u, W, 4> b4;
         Broadcast<Qor8u, W, 8> b8;
+        Broadcast<Qor8u, W, 16> b16;
         Buckets<W, true> k80;
         Buckets<W, false> k;
         Nibbles<W> n;
 #if defined(__SSE4_2__)
         EqualAny any;
+        EqualAnyNoZero anyNz;
 #endif
     } r_;
 
+    static bool hasZero(const Qor8u* set, Qor32s setLen)
+    {
+        bool zero = false;
+        for (Qor32s j = 0; j < setLen; ++j) zero |= set[j] == 0;
+        return zero;
+    }
     // The string-compare instruction: in the AVX2 build (32-byte vectors).
     static constexpr bool hasEqualAny()
     {

@@ -95,6 +95,10 @@ std::vector<NamedSet<Qor8u>> byteSets()
     sets.push_back({"four with repeats", {'a', 'a', 'b', 'a', 'b'}});
     sets.push_back({"eight", {'a', 'b', 0x80, 'd', 0x00, 0xFF, 'y', 'z'}});
     sets.push_back({"nine", {'a', 'e', 'i', 'o', 'u', 'A', 'E', 'I', 'O'}});
+    // No zero byte in the set; zero bytes among the near misses that fill
+    // the source.
+    sets.push_back({"twelve, no zero", {0x01, 0x11, 0x21, '#', '$', 0x7F, 0x80, 0xC1, 'a', 'b', 'z', 0xFE}});
+    sets.push_back({"five, no zero", {0x01, '.', ',', ';', 0xF1}});
     sets.push_back({"ten high bytes", {0x80, 0x81, 0x8F, 0x90, 0xA0, 0xC3, 0xE2, 0xEF, 0xF0, 0xFF}});
     std::vector<Qor8u> sixteen;
     for (int i = 0; i < 16; ++i) sixteen.push_back(static_cast<Qor8u>(i * 17));  // one per nibble pair

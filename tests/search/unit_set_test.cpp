@@ -89,11 +89,16 @@ std::vector<NamedSet8> sets8()
         {"four bytes", {'a', 'e', 'i', 0xC3}, 1000, Kind::B4},
         {"five bytes, short subject", {'\t', '\n', '\r', ' ', 0xA0}, 100, Kind::B8},
         {"eight bytes, short subject", {1, 2, 4, 8, 16, 32, 64, 128}, 100, Kind::B8},
-        {"twelve bytes, short subject", {0, 1, 0x7F, 0x80, 0xFF, 'a', 'b', 'c', 'x', 'y', 'z', '9'}, 100, Kind::Buckets},
+        {"twelve bytes, short subject", {0, 1, 0x7F, 0x80, 0xFF, 'a', 'b', 'c', 'x', 'y', 'z', '9'}, 100, Kind::B16},
+        // No zero byte in the set, and zero bytes among its near misses in
+        // the subject.
+        {"sixteen bytes, no zero, short subject", {1, 0x11, 0x21, '#', '$', 0x7F, 0x80, 0xC1, 'a', 'b', 'z', 0xFE, 0xFF, 9, 10, 13}, 127, Kind::B16},
+        {"sixteen bytes at the broadcast limit", {1, 0x11, 0x21, '#', '$', 0x7F, 0x80, 0xC1, 'a', 'b', 'z', 0xFE, 0xFF, 9, 10, 13}, 128, Kind::Buckets},
+        {"sixteen bytes, no zero, long subject", {1, 0x11, 0x21, '#', '$', 0x7F, 0x80, 0xC1, 'a', 'b', 'z', 0xFE, 0xFF, 9, 10, 13}, 512, Kind::Buckets},
         {"eight bytes below 0x80", {1, 2, 4, 8, 16, 32, 64, 127}, 1000, Kind::Buckets80},
         {"bytes below 0x80", below80, 1000, Kind::Buckets80},
         {"six high nibbles", buckets, 1000, Kind::Buckets},
-        {"every high nibble", nibbles, 100, Kind::Nibbles},
+        {"every high nibble", nibbles, 1000, Kind::Nibbles},
         {"a third of all bytes", wide, 1000, Kind::Nibbles},
     };
 }
@@ -203,8 +208,12 @@ void checkSet(const char* what, const std::vector<T>& units, Qor32s subject, boo
 #if defined(__SSE4_2__)
     // The AVX2 build compares byte sets of 5 to 16 units with the string-
     // compare instruction on short subjects.
-    if (sizeof(T) == 1 && W == 32 && units.size() >= 5 && units.size() <= 16 && subject < qorset::kEqualAnyBelow) {
-        kind = Kind::EqualAny;
+    // The instruction's implicit-length form serves sets without a zero
+    // byte.
+    if (sizeof(T) == 1 && W == 32 && units.size() >= 5 && units.size() <= 16) {
+        const bool zero = std::find(units.begin(), units.end(), T(0)) != units.end();
+        if (zero && subject < qorset::kEqualAnyBelow) kind = Kind::EqualAny;
+        if (!zero && subject < qorset::kEqualAnyNoZeroBelow) kind = Kind::EqualAnyNoZero;
     }
 #endif
     EXPECT_EQ(static_cast<int>(s.kind()), static_cast<int>(kind)) << what;

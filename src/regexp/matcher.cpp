@@ -66,6 +66,12 @@ inline bool isLookaround(Qor32u op)
     return op >= reOpLookBehind && op <= reOpNegLookAhead;
 }
 
+/* Whether the unit u is below 0x80 and set in a class's ASCII bits. */
+inline bool asciiMember(const Qor32u* bits, Qor32u u)
+{
+    return u < 0x80 && ((bits[u >> 5] >> (u & 31)) & 1) != 0;
+}
+
 inline const Qor8u* slotStart(const ReMatchContext* c, Qor32s i)
 {
     return reLoadRef(c->subject, c->captures[i].start);
@@ -797,6 +803,18 @@ forward:
                     goto fail;
                 p = P + count;
             } else {
+                const Qor32u* classBits = nullptr;
+                if (c->cache && it->w0 == reOpClass && it == &n)
+                    classBits = c->cache->classAsciiBits(pc, c->flags);
+                if (classBits) {
+                    /* The required copies over ASCII members in a tight
+                     * loop; the loop below takes what it leaves. */
+                    const Qor8u* lim = min - count < E - p ? p + (min - count) : E;
+                    const Qor8u* from = p;
+                    while (p < lim && asciiMember(classBits, *p))
+                        ++p;
+                    count += static_cast<Qor32s>(p - from);
+                }
                 while (count < min) {
                     const Qor32s w = itemWidth(p, static_cast<Qor32s>(E - p), c, it);
                     if (w < 0) {
@@ -813,7 +831,10 @@ forward:
                      * both formats). */
                     const Qor8u* lim = max - count < E - p ? p + (max - count) : E;
                     const Qor8u* from = p;
-                    if (it->w0 == reOpChar) {
+                    if (classBits) {
+                        while (p < lim && asciiMember(classBits, *p))
+                            ++p;
+                    } else if (it->w0 == reOpChar) {
                         const Qor32u ch = static_cast<Qor32u>(it->w1);
                         const bool fold = (c->flags & reOpt_i) != 0;
                         while (p < lim && reUnitEq(*p, ch, fold))
@@ -1371,8 +1392,9 @@ fail:
     }
 }
 
-thread_local bool tPlain = false;
-thread_local uintptr_t tStackFloor = 0;
+/* One thread-local record, so that a search reads the thread's state
+ * with one access. */
+thread_local ReThreadState tState = {0, false};
 
 uintptr_t computeStackFloor()
 {
@@ -1462,12 +1484,15 @@ int reMatchAt(const Qor8u* pos, Qor32s remaining, ReMatchContext* ctx)
     return run(pos, remaining, ctx);
 }
 
-uintptr_t reStackFloor()
+const ReThreadState& reThreadState()
 {
-    if (tStackFloor == 0)
-        tStackFloor = computeStackFloor();
-    return tStackFloor;
+    ReThreadState& t = tState;
+    if (t.stackFloor == 0)
+        t.stackFloor = computeStackFloor();
+    return t;
 }
 
-void ownRegExpSetPlain(bool plain) { tPlain = plain; }
-bool ownRegExpIsPlain() { return tPlain; }
+uintptr_t reStackFloor() { return reThreadState().stackFloor; }
+
+void ownRegExpSetPlain(bool plain) { tState.plain = plain; }
+bool ownRegExpIsPlain() { return tState.plain; }

@@ -88,6 +88,8 @@ struct SearchPlan {
     Qor32s runMax;          /* or kRunUnbounded */
     ReUnitSet run;
     ReLiteralSet literals;
+    Qor32s wholeLiteral;    /* the program is one case-sensitive literal without g:
+                               the match is its first occurrence at a character start */
 
     ReNodeFacts facts;
 };

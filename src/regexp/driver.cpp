@@ -8,7 +8,9 @@
  * matcher at each, and copies capture slots into the caller's records.
  *
  * The cut bounds only where matches end: assertions and lookarounds still
- * see the units after it (ReMatchContext::extra).
+ * see the units after it (ReMatchContext::extra). With the shortcuts on, a
+ * subject without the required literal ends the search before any set-up,
+ * and a pattern that is one literal is found by one scan.
  *
  * What the walk may skip comes from the search plan of the pattern
  * (search_plan.h), computed from the program alone; the driver only reads
@@ -324,6 +326,13 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
 {
     const ReHeader* h = reHeader(pRegExp);
     const Qor32s capacity = *pNumMatches;
+    const QorsRegExpNode* prog = reProgram(pRegExp);
+    const Qor32s cut = fast && plan.skipCut ? srcLen : literalCut(pSrc, srcLen, prog, h);
+    if (fast && cut == 0 && srcLen > 0) {
+        /* (Shortcut) The required literal is absent: nothing matches. */
+        *pNumMatches = 0;
+        return qorStsOk;
+    }
     Search s;
     s.h = h;
     s.plan = &plan;
@@ -331,7 +340,7 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     s.fast = fast;
     s.lineStarts = s.fast && plan.lineStarts;
     ReMatchContext& c = s.ctx;
-    c.program = reProgram(pRegExp);
+    c.program = prog;
     c.captures = slots;
     c.groups = groupRecords;
     c.groupLimit = need.groupRecords;
@@ -352,7 +361,7 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     c.leadItem = s.fast ? plan.leadItem : -1;
     c.leadRunEnd = nullptr;
 
-    s.L = s.fast && plan.skipCut ? srcLen : literalCut(pSrc, srcLen, c.program, h);
+    s.L = cut;
     c.extra = srcLen - s.L;
     s.lead = nullptr;
     s.leadLen = 0;

@@ -203,6 +203,13 @@ const SearchCase kSearches[] = {
     {"caf\xC3\xA9", "", "caf\xC3 caf\xC3\xA9", "ok 1 5+5"},
     {"\xA9x", "", "\xC3\xA9x \xA9x", "ok 1 4+2"},
     {"\xA9x", "", "\xA9x", "ok 1 0+2"},
+    /* A subject without the required literal, or with it only before a
+     * possible start. */
+    {"[a-q][^u-z]{13}x", "", "abcdefghijklmnopq", "ok 0"},
+    {"[a-q][^u-z]{13}x", "g", "x abcdefghijklmnx", "ok 1 2+15"},
+    {"[a-z]+(?=x)y", "", "abcxy", "ok 0"},
+    {"(?i)\\w+Y", "", "abc xyz", "ok 1 4+2"},
+    {"(?i)\\w+Y", "g", "abc xz", "ok 0"},
     /* Folded literal. */
     {"(?i)Twain", "", "twaiN", "ok 1 0+5"},
     {"(?i)Twain", "", "TWAI twai TWAIX TWAIn", "ok 1 16+5"},

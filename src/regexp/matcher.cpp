@@ -1473,6 +1473,30 @@ ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Q
 int reMatchAt(const Qor8u* pos, Qor32s remaining, ReMatchContext* ctx)
 {
     ctx->onceAt = -1;
+    /* An attempt whose first node is an item without a quantifier, which
+     * does not match at pos, fails after one count, as run() would have it
+     * (it takes the count, tests the item and finds no choice to go back
+     * to): the test is made here without the set-up of run(). Only with
+     * room enough on the stack that run() would not stop at the nesting
+     * bound. */
+    const Qor32s pc = ctx->pc;
+    const QorsRegExpNode* prog = ctx->program;
+    if (ctx->counter >= 0 && pc >= 0 && pc < ctx->nodeCount && pc != ctx->end) {
+        const QorsRegExpNode& n = prog[pc];
+        const Qor32u op = reOpOf(n);
+        const bool item = op == reOpChar || op == reOpString || op == reOpAnyByte || op == reOpCharType ||
+                          op == reOpClass || op == reOpCodePoint || op == reOpProperty || op == reOpRange ||
+                          op == reOpRangeSet || op == reOpExtChar;
+        if (item && !reQuantifierAt(prog, ctx->nodeCount, pc + reItemSpan(n))) {
+            const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+            const size_t room = sizeof(Qor32u) * static_cast<size_t>(ctx->undoWords + 2 * kStepWords + kBlockWords);
+            if (here > ctx->stackFloor && here - ctx->stackFloor > room + 8192 &&
+                itemWidth(pos, remaining, ctx, &n) < 0) {
+                --ctx->counter;
+                return kFailed;
+            }
+        }
+    }
     return run(pos, remaining, ctx);
 }
 

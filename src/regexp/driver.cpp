@@ -8,7 +8,9 @@
  * matcher at each, and copies capture slots into the caller's records.
  *
  * The cut bounds only where matches end: assertions and lookarounds still
- * see the units after it (ReMatchContext::extra).
+ * see the units after it (ReMatchContext::extra). With the shortcuts on, a
+ * subject without the required literal ends the search before any set-up,
+ * and a pattern that is one literal is found by one scan.
  *
  * What the walk may skip comes from the search plan of the pattern
  * (search_plan.h), computed from the program alone; the driver only reads
@@ -320,18 +322,25 @@ void copyRecords(const Search& s, QorsRegExpMatch* out, Qor32s from, Qor32s coun
 /* The search proper, its arguments checked, with the call's scratch. */
 QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, const SearchPlan& plan,
                  QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch, ReGroupRecord* groupRecords,
-                 ReCaptureSlot* slots, const ReScratchNeeds& need, uintptr_t stackFloor)
+                 ReCaptureSlot* slots, const ReScratchNeeds& need, uintptr_t stackFloor, bool fast)
 {
     const ReHeader* h = reHeader(pRegExp);
     const Qor32s capacity = *pNumMatches;
+    const QorsRegExpNode* prog = reProgram(pRegExp);
+    const Qor32s cut = fast && plan.skipCut ? srcLen : literalCut(pSrc, srcLen, prog, h);
+    if (fast && cut == 0 && srcLen > 0) {
+        /* (Shortcut) The required literal is absent: nothing matches. */
+        *pNumMatches = 0;
+        return qorStsOk;
+    }
     Search s;
     s.h = h;
     s.plan = &plan;
     s.S = pSrc;
-    s.fast = !ownRegExpIsPlain();
+    s.fast = fast;
     s.lineStarts = s.fast && plan.lineStarts;
     ReMatchContext& c = s.ctx;
-    c.program = reProgram(pRegExp);
+    c.program = prog;
     c.captures = slots;
     c.groups = groupRecords;
     c.groupLimit = need.groupRecords;
@@ -352,7 +361,7 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     c.leadItem = s.fast ? plan.leadItem : -1;
     c.leadRunEnd = nullptr;
 
-    s.L = s.fast && plan.skipCut ? srcLen : literalCut(pSrc, srcLen, c.program, h);
+    s.L = cut;
     c.extra = srcLen - s.L;
     s.lead = nullptr;
     s.leadLen = 0;
@@ -463,6 +472,34 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
     return qorStsOk;
 }
 
+/* (Shortcut) A program that is one case-sensitive literal, without g: its
+ * first occurrence that starts a character is the match, as the walk finds
+ * it with one node run. False leaves the search to the walk: a match limit
+ * below 1 (the walk reports it), or an occurrence inside a character, which
+ * only invalid UTF-8 gives. */
+bool findWholeLiteral(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, QorsRegExpMatch* pMatches,
+                      Qor32s* pNumMatches)
+{
+    const ReHeader* h = reHeader(pRegExp);
+    if (h->matchLimit < 1)
+        return false;
+    const QorsRegExpNode* prog = reProgram(pRegExp);
+    const Qor32s len = reStringLength(prog[0]);
+    Qor32s idx = -1;
+    if (len <= srcLen)
+        qorsFind_8u(pSrc, srcLen, reStringBytes(prog, prog[0]), len, &idx);
+    if (idx < 0) {
+        *pNumMatches = 0;
+        return true;
+    }
+    if (h->format == 1 && reInsideChar(pSrc, pSrc + idx, pSrc + srcLen))
+        return false;
+    pMatches[0].start = pSrc + idx;
+    pMatches[0].length = len;
+    *pNumMatches = 1;
+    return true;
+}
+
 /* The search with the scratch that the plan sizes. The scratch lies on
  * this thread's stack, above every frame of the matcher: a stack too small
  * to hold it with room for the search ends the search like the nesting
@@ -470,21 +507,28 @@ QorStatus search(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, co
 QorStatus searchWithScratch(const Qor8u* pSrc, Qor32s srcLen, const QorsRegExp* pRegExp, const SearchPlan& plan,
                             QorsRegExpMatch* pMatches, Qor32s* pNumMatches, Qor32s wholeMatch)
 {
+    const ReThreadState& thread = reThreadState();
+    const bool fast = !thread.plain;
+    if (fast && plan.wholeLiteral && findWholeLiteral(pSrc, srcLen, pRegExp, pMatches, pNumMatches))
+        return qorStsOk;
     ReScratchNeeds need;
     need.groupRecords = plan.scratchGroupRecords;
     need.slots = plan.scratchSlots;
     need.undoSlots = plan.scratchUndoSlots;
     const size_t bytes = need.bytes();
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    const uintptr_t floor = reStackFloor();
+    const uintptr_t floor = thread.stackFloor;
     if (here < floor || here - floor < bytes + sizeof(Search) + 1024)
         return qorStsRegExpMatchLimit;
     void* scratch = __builtin_alloca(bytes);
-    std::memset(scratch, 0, bytes);
+    /* The group records start cleared; the capture slots are written
+     * before every attempt reads them (attempt, and slot 0 at its start). */
     auto* groupRecords = static_cast<ReGroupRecord*>(scratch);
+    for (Qor32s i = 0; i < need.groupRecords; ++i)
+        groupRecords[i] = ReGroupRecord{};
     auto* slots = reinterpret_cast<ReCaptureSlot*>(groupRecords + need.groupRecords);
     return search(pSrc, srcLen, pRegExp, plan, pMatches, pNumMatches, wholeMatch, groupRecords, slots, need,
-                  floor);
+                  floor, fast);
 }
 
 /* An object without a plan that fits its header (its header or program

@@ -56,14 +56,10 @@ namespace {
 constexpr int kMatched = 0;
 constexpr int kFailed = 1;
 
-inline bool isQuantifier(const QorsRegExpNode& n)
+/* Whether the unit u is below 0x80 and set in a class's ASCII bits. */
+inline bool asciiMember(const Qor32u* bits, Qor32u u)
 {
-    return n.w0 == reOpLazy || n.w0 == reOpGreedy;
-}
-
-inline bool isLookaround(Qor32u op)
-{
-    return op >= reOpLookBehind && op <= reOpNegLookAhead;
+    return u < 0x80 && ((bits[u >> 5] >> (u & 31)) & 1) != 0;
 }
 
 inline const Qor8u* slotStart(const ReMatchContext* c, Qor32s i)
@@ -98,7 +94,7 @@ inline Qor32s widthBefore(const ReMatchContext* c, const Qor8u* floor, const Qor
  * counted item takes a unit, and subjects hold fewer than 2^31 units). */
 inline Qor32s quantMax(const QorsRegExpNode* q)
 {
-    return q->w2 == reRepeatInfinite ? 0x7FFFFFFF : q->w2;
+    return reQuantMax(*q) == reRepeatInfinite ? 0x7FFFFFFF : reQuantMax(*q);
 }
 
 /* Whether a back reference may take another number of units than its
@@ -167,7 +163,7 @@ ReCaptureRun capturesIn(const ReMatchContext* c, Qor32s from, Qor32s to)
     ReCaptureRun run{0, 0};
     for (Qor32s i = from; i < to; ++i) {
         const QorsRegExpNode& n = c->program[i];
-        if (n.w0 == reOpGroup && n.w3 > 0 && n.w3 < c->slotCount) {
+        if (reOpOf(n) == reOpGroup && n.w3 > 0 && n.w3 < c->slotCount) {
             if (run.hi == 0 || n.w3 < run.lo)
                 run.lo = n.w3;
             if (n.w3 + 1 > run.hi)
@@ -189,7 +185,7 @@ Qor32s nextBar(const ReMatchContext* c, Qor32s a, Qor32s limit, Qor32s s)
 {
     for (Qor32s i = a; i < limit; ++i) {
         const QorsRegExpNode& n = c->program[i];
-        if (n.w0 == reOpAlt && n.w1 == s)
+        if (reIsBarOf(n, s))
             return i;
     }
     return -1;
@@ -198,17 +194,17 @@ Qor32s nextBar(const ReMatchContext* c, Qor32s a, Qor32s limit, Qor32s s)
 /* One copy of a single item at P: its width in units, or -1. */
 Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNode* n)
 {
-    if (n->w0 == reOpBackRef)
+    if (reOpOf(*n) == reOpBackRef)
         return backRefWidth(P, R, c, n->w1);
     if (R <= 0)
         return -1;
-    switch (n->w0) {
+    switch (reOpOf(*n)) {
     case reOpChar:
         return reUnitEq(*P, static_cast<Qor32u>(n->w1), (c->flags & reOpt_i) != 0) ? 1 : -1;
     case reOpString: {
-        const Qor32s len = n->w2;
-        const Qor8u* lit = reLoadRef(c->program, n->w4);
-        if ((c->flags & reOpt_i) && n->w1 == reStringMultiUnit && c->format == 1)
+        const Qor32s len = reStringLength(*n);
+        const Qor8u* lit = reStringBytes(c->program, *n);
+        if ((c->flags & reOpt_i) && reStringIsMultiUnit(*n) && c->format == 1)
             return reFoldedTextWidth(P, R, lit, len);
         if (R < len)
             return -1;
@@ -249,7 +245,7 @@ Qor32s itemWidth(const Qor8u* P, Qor32s R, ReMatchContext* c, const QorsRegExpNo
  * repetition having started at the character boundary start. */
 Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* start, const Qor8u* p)
 {
-    switch (n->w0) {
+    switch (reOpOf(*n)) {
     case reOpChar:
     case reOpAnyByte:
         return 1;
@@ -258,9 +254,9 @@ Qor32s lastWidth(const ReMatchContext* c, const QorsRegExpNode* n, const Qor8u* 
     case reOpString:
         /* A repeated literal is one character; folded by code point it
          * may take another width than the pattern's bytes. */
-        if ((c->flags & reOpt_i) && n->w1 == reStringMultiUnit && c->format == 1)
+        if ((c->flags & reOpt_i) && reStringIsMultiUnit(*n) && c->format == 1)
             return reWidthBefore(start, p);
-        return n->w2;
+        return reStringLength(*n);
     case reOpExtChar: {
         if (c->format != 1)
             return 1;
@@ -292,11 +288,11 @@ bool assertion(const Qor8u* P, Qor32s R, const ReMatchContext* c, Qor32s kind)
     case '^':
         if (!(c->flags & reOpt_m))
             return P == S;
-        return P == S || (R > 0 && P[-1] == 10);
+        return P == S || (R > 0 && P[-1] == reLineFeed);
     case '$':
-        return R == 0 || (*P == 10 && ((c->flags & reOpt_m) || R == 1));
+        return R == 0 || (*P == reLineFeed && ((c->flags & reOpt_m) || R == 1));
     case 'Z':
-        return R == 0 || (R == 1 && *P == 10);
+        return R == 0 || (R == 1 && *P == reLineFeed);
     case 'z':
         return R == 0;
     case 'A':
@@ -308,8 +304,8 @@ bool assertion(const Qor8u* P, Qor32s R, const ReMatchContext* c, Qor32s kind)
         const bool at = R > 0 && reIsWordUnit(*P);
         return (before != at) == (kind == 'b');
     }
-    case 128:
-        return P == S || P[-1] == 10;
+    case reAssertLineStart:
+        return P == S || P[-1] == reLineFeed;
     default:
         return false;
     }
@@ -335,7 +331,7 @@ bool isolated(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s first, Qor32s 
         const Qor32s b = nextBar(c, a, e, s);
         if (b < 0)
             return false;
-        c->flags = static_cast<Qor32u>(c->program[b].w2);
+        c->flags = reBarFlags(c->program[b]);
         a = b + 1;
     }
 }
@@ -351,7 +347,7 @@ Qor32s charWidth(const ReMatchContext* c, Qor32s from, Qor32s to)
     Qor32s last = 0;
     for (Qor32s i = from; i < to;) {
         const QorsRegExpNode& n = c->program[i];
-        switch (n.w0) {
+        switch (reOpOf(n)) {
         case reOpAnyByte:
             if (c->format == 1)
                 return -1;
@@ -373,11 +369,12 @@ Qor32s charWidth(const ReMatchContext* c, Qor32s from, Qor32s to)
             i += 1 + (n.w2 > 0 ? n.w2 : 0);
             break;
         case reOpString: {
-            Qor32s chars = n.w2;
+            const Qor32s len = reStringLength(n);
+            Qor32s chars = len;
             if (c->format == 1) {
-                const Qor8u* lit = reLoadRef(c->program, n.w4);
+                const Qor8u* lit = reStringBytes(c->program, n);
                 chars = 0;
-                for (Qor32s k = 0; k < n.w2; k += reDecodeUtf8(lit + k, n.w2 - k).width)
+                for (Qor32s k = 0; k < len; k += reDecodeUtf8(lit + k, len - k).width)
                     ++chars;
             }
             width += chars;
@@ -387,9 +384,9 @@ Qor32s charWidth(const ReMatchContext* c, Qor32s from, Qor32s to)
         }
         case reOpLazy:
         case reOpGreedy:
-            if (n.w1 != n.w2)
+            if (reQuantMin(n) != reQuantMax(n))
                 return -1;
-            width += (n.w1 - 1) * last;
+            width += (reQuantMin(n) - 1) * last;
             last = 0;
             ++i;
             break;
@@ -403,19 +400,19 @@ Qor32s charWidth(const ReMatchContext* c, Qor32s from, Qor32s to)
         case reOpLookAhead:
         case reOpNegLookAhead:
             last = 0;
-            i += n.w2 + 2;
+            i = reEndOf(i, n) + 1;
             break;
         case reOpGroup:
         case reOpNoCapture:
         case reOpFlagGroup:
         case reOpOnceOnly: {
-            const Qor32s e = i + n.w2 + 1;
-            if (n.w2 < 0 || e > to)
+            const Qor32s e = reEndOf(i, n);
+            if (reBodyLength(n) < 0 || e > to)
                 return -1;
             Qor32s body = -1;
             Qor32s a = i + 1;
             for (Qor32s b = i + 1; b <= e; ++b) {
-                if (b == e || (c->program[b].w0 == reOpAlt && c->program[b].w1 == n.w1)) {
+                if (b == e || reIsBarOf(c->program[b], reSerialOf(n))) {
                     const Qor32s w = charWidth(c, a, b);
                     if (w < 0 || (body >= 0 && w != body))
                         return -1;
@@ -457,7 +454,7 @@ const Qor8u* charsBack(const ReMatchContext* c, const Qor8u* P, Qor32s count)
 bool lookbehindBody(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
 {
     const QorsRegExpNode& n = c->program[p];
-    const Qor32s e = p + n.w2 + 1;
+    const Qor32s e = reEndOf(p, n);
     const Qor32u flags0 = c->flags;
     const Qor32s savedEnd = c->behindEnd;
     const Qor8u* savedAt = c->behindAt;
@@ -466,7 +463,7 @@ bool lookbehindBody(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
     bool matched = false;
     Qor32s a = p + 1;
     for (;;) {
-        Qor32s b = nextBar(c, a, e, n.w1);
+        Qor32s b = nextBar(c, a, e, reSerialOf(n));
         if (b < 0)
             b = e;
         const Qor32s width = charWidth(c, a, b);
@@ -483,7 +480,7 @@ bool lookbehindBody(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
         }
         if (matched || c->counter < 0 || b == e)
             break;
-        c->flags = static_cast<Qor32u>(c->program[b].w2);
+        c->flags = reBarFlags(c->program[b]);
         a = b + 1;
     }
     c->flags = flags0;
@@ -497,15 +494,15 @@ bool lookbehindBody(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
 bool lookaround(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
 {
     const QorsRegExpNode& n = c->program[p];
-    const Qor32s e = p + n.w2 + 1;
-    const bool behind = n.w0 == reOpLookBehind || n.w0 == reOpNegLookBehind;
-    const bool negative = n.w0 == reOpNegLookBehind || n.w0 == reOpNegLookAhead;
+    const Qor32s e = reEndOf(p, n);
+    const bool behind = reOpOf(n) == reOpLookBehind || reOpOf(n) == reOpNegLookBehind;
+    const bool negative = reOpOf(n) == reOpNegLookBehind || reOpOf(n) == reOpNegLookAhead;
     const Qor32s savedEnd = c->end;
     const Qor32s savedExtra = c->extra;
     const Qor32s rem = R + c->extra;
     c->end = e;
     c->extra = 0;
-    const bool matched = behind ? lookbehindBody(P, rem, c, p) : isolated(P, rem, c, p + 1, e, n.w1);
+    const bool matched = behind ? lookbehindBody(P, rem, c, p) : isolated(P, rem, c, p + 1, e, reSerialOf(n));
     c->end = savedEnd;
     c->extra = savedExtra;
     return matched != negative;
@@ -514,7 +511,7 @@ bool lookaround(const Qor8u* P, Qor32s R, ReMatchContext* c, Qor32s p)
 /* The quantifier after the construct whose end node is e, if any. */
 inline const QorsRegExpNode* quantAfter(const ReMatchContext* c, Qor32s e)
 {
-    return (e + 1 < c->nodeCount && isQuantifier(c->program[e + 1])) ? c->program + e + 1 : nullptr;
+    return reQuantifierAt(c->program, c->nodeCount, e + 1);
 }
 
 inline bool validSerial(const ReMatchContext* c, Qor32s s) { return s >= 1 && s < c->groupLimit; }
@@ -524,10 +521,10 @@ inline bool validSerial(const ReMatchContext* c, Qor32s s) { return s >= 1 && s 
 ReCaptureRun conditionCaptures(const ReMatchContext* c, Qor32s p)
 {
     const QorsRegExpNode& n = c->program[p];
-    if (n.w0 != reOpCond || n.w2 < 1 || !isLookaround(c->program[p + 1].w0))
+    if (reOpOf(n) != reOpCond || reBodyLength(n) < 1 || !reIsLookaroundOp(reOpOf(c->program[p + 1])))
         return ReCaptureRun{0, 0};
-    const Qor32s ce = p + 1 + c->program[p + 1].w2 + 1;
-    return capturesIn(c, p + 2, ce < p + n.w2 + 1 ? ce : p + n.w2 + 1);
+    const Qor32s ce = reEndOf(p + 1, c->program[p + 1]);
+    return capturesIn(c, p + 2, ce < reEndOf(p, n) ? ce : reEndOf(p, n));
 }
 
 /* ---- The backtracking machine -------------------------------------------
@@ -614,16 +611,17 @@ const QorsRegExpNode* repeatedItem(const ReMatchContext* c, Qor32s i, QorsRegExp
 {
     const QorsRegExpNode& n = c->program[i];
     *head = 0;
-    if (n.w0 != reOpString)
+    if (reOpOf(n) != reOpString)
         return &n;
     /* A quantifier after a literal run repeats its last character (a
      * complete UTF-8 sequence at its end, else its last unit, in both
      * formats); the rest of the run must match first. */
-    const Qor8u* lit = reLoadRef(c->program, n.w4);
-    const Qor32s last = n.w2 >= 1 ? reWidthBefore(lit, lit + n.w2) : 1;
-    if (last >= n.w2)
+    const Qor8u* lit = reStringBytes(c->program, n);
+    const Qor32s len = reStringLength(n);
+    const Qor32s last = len >= 1 ? reWidthBefore(lit, lit + len) : 1;
+    if (last >= len)
         return &n;  /* the run is one character: the node itself, its fold mark kept */
-    *head = n.w2 - last;
+    *head = len - last;
     *tail = last == 1 ? QorsRegExpNode{reOpChar, lit[*head], 0, 0, 0}
                       : QorsRegExpNode{reOpString, 0, last, 0, n.w4 + static_cast<Qor32u>(*head)};
     return tail;
@@ -634,9 +632,9 @@ inline const Qor8u* lastCopyStart(ReMatchContext* c, const QorsRegExpNode* it, c
                                   Qor32s count, const Qor8u* E)
 {
     /* A unit below 0x80 ends a one-unit character in both formats. */
-    if (p[-1] < 0x80 && it->w0 != reOpBackRef && it->w0 != reOpString && it->w0 != reOpExtChar)
+    if (p[-1] < 0x80 && reOpOf(*it) != reOpBackRef && reOpOf(*it) != reOpString && reOpOf(*it) != reOpExtChar)
         return p - 1;
-    if (it->w0 == reOpBackRef && foldsByTable(c)) {
+    if (reOpOf(*it) == reOpBackRef && foldsByTable(c)) {
         /* Folded copies may differ in width: count them again. */
         const Qor8u* b = start;
         for (Qor32s k = 1; k < count; ++k)
@@ -654,9 +652,9 @@ bool lazyReady(ReMatchContext* c, const QorsRegExpNode* it, Qor32s rest, const Q
     /* Positions whose unit cannot begin the literal that follows are passed
      * over (not when that literal may be absent: "a*?b?c"). */
     const QorsRegExpNode* prog = c->program;
-    if ((it->w0 == reOpChar || it->w0 == reOpAnyByte || it->w0 == reOpBackRef) && rest < c->nodeCount &&
-        prog[rest].w0 == reOpChar && !(c->flags & reOpt_i) &&
-        !(rest + 1 < c->nodeCount && isQuantifier(prog[rest + 1]) && prog[rest + 1].w1 == 0))
+    if ((reOpOf(*it) == reOpChar || reOpOf(*it) == reOpAnyByte || reOpOf(*it) == reOpBackRef) && rest < c->nodeCount &&
+        reOpOf(prog[rest]) == reOpChar && !(c->flags & reOpt_i) &&
+        !reMayRepeatZero(prog, c->nodeCount, rest))
         return p < E && *p == static_cast<Qor32u>(prog[rest].w1);
     return true;
 }
@@ -668,13 +666,13 @@ bool lazyReady(ReMatchContext* c, const QorsRegExpNode* it, Qor32s rest, const Q
 bool onceBody(const Qor8u* P, const Qor8u* E, ReMatchContext* c, Qor32s p)
 {
     const QorsRegExpNode& n = c->program[p];
-    const Qor32s e = p + n.w2 + 1;
+    const Qor32s e = reEndOf(p, n);
     const Qor32s savedEnd = c->end;
     const Qor32s savedExtra = c->extra;
     const Qor32u flags0 = c->flags;
     c->end = e;
     c->extra = 0;
-    const bool ok = isolated(P, static_cast<Qor32s>(E - P) + savedExtra, c, p + 1, e, n.w1);
+    const bool ok = isolated(P, static_cast<Qor32s>(E - P) + savedExtra, c, p + 1, e, reSerialOf(n));
     c->end = savedEnd;
     c->extra = savedExtra;
     c->flags = flags0;
@@ -683,7 +681,7 @@ bool onceBody(const Qor8u* P, const Qor8u* E, ReMatchContext* c, Qor32s p)
 
 inline Qor32s captureOf(const ReMatchContext* c, const QorsRegExpNode& opener)
 {
-    return (opener.w0 == reOpGroup && opener.w3 > 0 && opener.w3 < c->slotCount) ? opener.w3 : -1;
+    return (reOpOf(opener) == reOpGroup && opener.w3 > 0 && opener.w3 < c->slotCount) ? opener.w3 : -1;
 }
 
 int run(const Qor8u* P, Qor32s R, ReMatchContext* c)
@@ -741,7 +739,7 @@ forward:
         }
         --c->counter;
         const QorsRegExpNode& n = prog[pc];
-        switch (n.w0) {
+        switch (reOpOf(n)) {
         case reOpChar:
         case reOpString:
         case reOpAnyByte:
@@ -753,8 +751,8 @@ forward:
         case reOpRangeSet:
         case reOpExtChar:
         case reOpBackRef: {
-            const Qor32s qi = pc + (n.w0 == reOpClass ? 1 + n.w2 : 1);
-            if (!(qi < nodes && isQuantifier(prog[qi]))) {
+            const Qor32s qi = pc + reItemSpan(n);
+            if (!reQuantifierAt(prog, nodes, qi)) {
                 const Qor32s r = static_cast<Qor32s>(E - P);
                 const Qor32s w = itemWidth(P, r, c, &n);
                 if (w < 0)
@@ -771,32 +769,44 @@ forward:
             Qor32s head = 0;
             const QorsRegExpNode* it = repeatedItem(c, pc, &tail, &head);
             if (head > 0) {
-                if (E - P < head || !reUnitsEq(P, reLoadRef(prog, n.w4), head, (c->flags & reOpt_i) != 0))
+                if (E - P < head || !reUnitsEq(P, reStringBytes(prog, n), head, (c->flags & reOpt_i) != 0))
                     goto fail;
                 P += head;
             }
             const Qor32u tailMark = it == &tail ? 1 : 0;
-            const Qor32s min = q->w1;
+            const Qor32s min = reQuantMin(*q);
             const Qor32s max = quantMax(q);
             const Qor32s rest = qi + 1;
-            if (it->w0 == reOpBackRef && it->w1 >= 0 && it->w1 < c->slotCount && c->captures[it->w1].length == 0) {
+            if (reOpOf(*it) == reOpBackRef && it->w1 >= 0 && it->w1 < c->slotCount && c->captures[it->w1].length == 0) {
                 /* Copies of an empty capture take nothing: any count holds. */
                 pc = rest;
                 continue;
             }
             if (P == E && min > 0)
                 goto fail;
-            const bool greedy = q->w0 == reOpGreedy;
+            const bool greedy = !reQuantLazy(*q);
             const bool lead = c->leadItem >= 0 && pc == c->leadItem;
             const Qor8u* p = P;
             Qor32s count = 0;
-            if (greedy && it->w0 == reOpAnyByte) {
+            if (greedy && reOpOf(*it) == reOpAnyByte) {
                 const Qor32s r = static_cast<Qor32s>(E - P);
                 count = max < r ? max : r;
                 if (count < min)
                     goto fail;
                 p = P + count;
             } else {
+                const Qor32u* classBits = nullptr;
+                if (c->cache && reOpOf(*it) == reOpClass && it == &n)
+                    classBits = c->cache->classAsciiBits(pc, c->flags);
+                if (classBits) {
+                    /* The required copies over ASCII members in a tight
+                     * loop; the loop below takes what it leaves. */
+                    const Qor8u* lim = min - count < E - p ? p + (min - count) : E;
+                    const Qor8u* from = p;
+                    while (p < lim && asciiMember(classBits, *p))
+                        ++p;
+                    count += static_cast<Qor32s>(p - from);
+                }
                 while (count < min) {
                     const Qor32s w = itemWidth(p, static_cast<Qor32s>(E - p), c, it);
                     if (w < 0) {
@@ -813,18 +823,21 @@ forward:
                      * both formats). */
                     const Qor8u* lim = max - count < E - p ? p + (max - count) : E;
                     const Qor8u* from = p;
-                    if (it->w0 == reOpChar) {
+                    if (classBits) {
+                        while (p < lim && asciiMember(classBits, *p))
+                            ++p;
+                    } else if (reOpOf(*it) == reOpChar) {
                         const Qor32u ch = static_cast<Qor32u>(it->w1);
                         const bool fold = (c->flags & reOpt_i) != 0;
                         while (p < lim && reUnitEq(*p, ch, fold))
                             ++p;
-                    } else if (it->w0 == reOpCharType) {
+                    } else if (reOpOf(*it) == reOpCharType) {
                         const bool dotAll = (c->flags & reOpt_s) != 0;
                         if (it->w1 == '.' && dotAll) {
                             while (p < lim && *p < 0x80)
                                 ++p;
                         } else if (it->w1 == '.') {
-                            while (p < lim && *p < 0x80 && *p != 10)
+                            while (p < lim && *p < 0x80 && *p != reLineFeed)
                                 ++p;
                         } else {
                             while (p < lim && *p < 0x80 && reTypeTest(it->w1, *p, dotAll) >= 0)
@@ -877,42 +890,42 @@ forward:
             continue;
         }
         case reOpAssert: {
-            const bool quantified = pc + 1 < nodes && isQuantifier(prog[pc + 1]);
-            if (quantified && prog[pc + 1].w1 == 0) {
+            const bool quantified = reQuantifierAt(prog, nodes, pc + 1) != nullptr;
+            if (quantified && reQuantMin(prog[pc + 1]) == 0) {
                 pc += 2;
                 continue;
             }
-            if (!assertion(P, static_cast<Qor32s>(E - P) + c->extra, c, n.w1))
+            if (!assertion(P, static_cast<Qor32s>(E - P) + c->extra, c, reAssertKind(n)))
                 goto fail;
             /* A repeated assertion holds as often as it holds once. */
             pc += quantified ? 2 : 1;
             continue;
         }
         case reOpAlt:
-            if (n.w1 > 0)
+            if (reSerialOf(n) > 0)
                 goto groupEnd;
-            if (n.w1 == 0 && c->end == nodes) {
+            if (reSerialOf(n) == 0 && c->end == nodes) {
                 pc = nodes;  /* a top-level alternative has matched */
                 continue;
             }
-            if (c->end == c->behindEnd && n.w1 == prog[c->end].w1 && P != c->behindAt)
+            if (c->end == c->behindEnd && reSerialOf(n) == reSerialOf(prog[c->end]) && P != c->behindAt)
                 goto fail;
             c->hit = P;
             return kMatched;
         case reOpGroupEnd:
-            if (n.w1 > 0)
+            if (reSerialOf(n) > 0)
                 goto groupEnd;
             goto fail;
         case reOpSetFlags:
-            c->flags = static_cast<Qor32u>(n.w1);
+            c->flags = reSetFlagsWord(n);
             ++pc;
             continue;
         case reOpLookBehind:
         case reOpNegLookBehind:
         case reOpLookAhead:
         case reOpNegLookAhead: {
-            const Qor32s e = pc + n.w2 + 1;
-            if (n.w2 < 0 || e >= nodes)
+            const Qor32s e = reEndOf(pc, n);
+            if (reBodyLength(n) < 0 || e >= nodes)
                 goto fail;
             /* Captures set inside stay only while the path after the
              * lookaround holds: their old values go on the stack. */
@@ -925,14 +938,14 @@ forward:
             continue;
         }
         case reOpOnceOnly: {
-            const Qor32s e = pc + n.w2 + 1;
-            if (n.w2 < 0 || e >= nodes)
+            const Qor32s e = reEndOf(pc, n);
+            if (reBodyLength(n) < 0 || e >= nodes)
                 goto fail;
             const QorsRegExpNode* q = quantAfter(c, e);
             const Qor32s after = q ? e + 2 : e + 1;
             const ReCaptureRun caps = capturesIn(c, pc + 1, e);
             grp = pc;
-            if (q && q->w0 == reOpLazy) {
+            if (q && reQuantLazy(*q)) {
                 for (Qor32s k = caps.lo; k < caps.hi; ++k)
                     m.saveSlot(k);
                 onceCount = 0;
@@ -940,7 +953,7 @@ forward:
             }
             /* Greedy or single: one iteration per step; the iterations
              * still required and allowed come along in the context. */
-            Qor32s min = q ? q->w1 : 1;
+            Qor32s min = q ? reQuantMin(*q) : 1;
             Qor32s max = q ? quantMax(q) : 1;
             if (c->onceAt == pc) {
                 min = c->onceMin;
@@ -980,12 +993,12 @@ forward:
         case reOpNoCapture:
         case reOpFlagGroup:
         case reOpCond: {
-            const Qor32s s = n.w1;
-            const Qor32s e = pc + n.w2 + 1;
-            if (!validSerial(c, s) || n.w2 < 0 || e >= nodes || prog[e].w0 != reOpGroupEnd)
+            const Qor32s s = reSerialOf(n);
+            const Qor32s e = reEndOf(pc, n);
+            if (!validSerial(c, s) || reBodyLength(n) < 0 || e >= nodes || reOpOf(prog[e]) != reOpGroupEnd)
                 goto fail;
             const QorsRegExpNode* q = quantAfter(c, e);
-            const Qor32s min = q ? q->w1 : 1;
+            const Qor32s min = q ? reQuantMin(*q) : 1;
             const Qor32s max = q ? quantMax(q) : 1;
             if (min == 0 && max == 0) {
                 pc = e + 2;
@@ -994,7 +1007,7 @@ forward:
             /* (Shortcut: a body that must consume a unit that is not there.) */
             if (c->cache && !c->cache->canStart(pc, P, static_cast<Qor32s>(E - P)))
                 goto fail;
-            if (n.w0 == reOpFlagGroup)
+            if (reOpOf(n) == reOpFlagGroup)
                 c->flags = static_cast<Qor32u>(n.w3);
             m.saveRecord(s);
             ReGroupRecord& g = c->groups[s];
@@ -1021,7 +1034,7 @@ forward:
 groupEnd: {
     /* The end of the group whose serial the node at pc names, reached at P
      * by its end node or one of its bars. */
-    const Qor32s s = prog[pc].w1;
+    const Qor32s s = reSerialOf(prog[pc]);
     if (!validSerial(c, s))
         goto fail;
     ReGroupRecord& g = c->groups[s];
@@ -1029,9 +1042,9 @@ groupEnd: {
     if (p < 0 || p >= nodes)
         goto fail;
     const QorsRegExpNode& n = prog[p];
-    const Qor32s e = p + n.w2 + 1;
+    const Qor32s e = reEndOf(p, n);
     const QorsRegExpNode* q = quantAfter(c, e);
-    const bool lazy = q && q->w0 == reOpLazy;
+    const bool lazy = q && reQuantLazy(*q);
     const Qor32s cap = captureOf(c, n);
     const Qor32s consumed = static_cast<Qor32s>(P - m.at(g.iterStart));
     m.saveRecord(s);
@@ -1044,11 +1057,11 @@ groupEnd: {
     }
     if ((g.maxLeft < 1 && !lazy) || consumed == 0) {
         pc = q ? e + 2 : e + 1;
-        c->flags = static_cast<Qor32u>(prog[e].w2);
+        c->flags = reGroupEndFlags(prog[e]);
         goto forward;
     }
     /* Another iteration, with the options in force at the opener. */
-    c->flags = n.w0 == reOpFlagGroup ? static_cast<Qor32u>(n.w3) : static_cast<Qor32u>(prog[e].w2);
+    c->flags = reOpOf(n) == reOpFlagGroup ? static_cast<Qor32u>(n.w3) : reGroupEndFlags(prog[e]);
     remembered = cap >= 0 ? c->captures[cap] : ReCaptureSlot{0, -1};
     grp = p;
     first = false;
@@ -1060,9 +1073,9 @@ iterate: {
      * P: a lazy group first tries the rest after it, with the slot as it was
      * before this iteration. */
     const QorsRegExpNode& n = prog[grp];
-    const Qor32s e = grp + n.w2 + 1;
+    const Qor32s e = reEndOf(grp, n);
     const QorsRegExpNode* q = quantAfter(c, e);
-    if (q && q->w0 == reOpLazy && c->groups[n.w1].minLeft < 1) {
+    if (q && reQuantLazy(*q) && c->groups[reSerialOf(n)].minLeft < 1) {
         Qor32u* w = m.push(5);
         w[0] = static_cast<Qor32u>(grp);
         w[1] = m.offset(P);
@@ -1074,7 +1087,7 @@ iterate: {
             m.saveSlot(cap);
             c->captures[cap] = remembered;
         }
-        c->flags = static_cast<Qor32u>(prog[e].w2);
+        c->flags = reGroupEndFlags(prog[e]);
         pc = e + 2;
         goto forward;
     }
@@ -1084,35 +1097,35 @@ iterate: {
 alternatives: {
     /* The alternatives of the iteration of grp at P, in order. */
     const QorsRegExpNode& n = prog[grp];
-    const Qor32s s = n.w1;
-    const Qor32s e = grp + n.w2 + 1;
+    const Qor32s s = reSerialOf(n);
+    const Qor32s e = reEndOf(grp, n);
     const QorsRegExpNode* q = quantAfter(c, e);
     if (c->groups[s].maxLeft < 1) {
-        if (q && q->w0 == reOpLazy)
+        if (q && reQuantLazy(*q))
             goto fail;
         pc = q ? e + 2 : e + 1;
-        c->flags = static_cast<Qor32u>(prog[e].w2);
+        c->flags = reGroupEndFlags(prog[e]);
         goto forward;
     }
     Qor32s a = grp + 1;
     Qor32u mode = first ? kFirstIteration : 0u;
-    if (n.w0 == reOpCond) {
+    if (reOpOf(n) == reOpCond) {
         /* A conditional tries only the branch that its condition chooses. */
         mode |= kSingleBranch;
         const QorsRegExpNode& cn = prog[grp + 1];
         bool holds;
         Qor32s yes;
-        if (cn.w0 == reOpBackRef) {
+        if (reOpOf(cn) == reOpBackRef) {
             holds = cn.w1 >= 0 && cn.w1 < c->slotCount && c->captures[cn.w1].length != -1;
             yes = grp + 2;
-        } else if (isLookaround(cn.w0)) {
+        } else if (reIsLookaroundOp(reOpOf(cn))) {
             const ReCaptureRun caps = conditionCaptures(c, grp);
             for (Qor32s k = caps.lo; k < caps.hi; ++k)
                 m.saveSlot(k);
             holds = lookaround(P, static_cast<Qor32s>(E - P), c, grp + 1);
             if (c->counter < 0)
                 return kFailed;
-            yes = grp + 1 + cn.w2 + 2;
+            yes = reEndOf(grp + 1, cn) + 1;
         } else {
             goto fail;
         }
@@ -1121,7 +1134,7 @@ alternatives: {
         } else {
             const Qor32s b = nextBar(c, yes, e, s);
             if (b >= 0) {
-                c->flags = static_cast<Qor32u>(prog[b].w2);
+                c->flags = reBarFlags(prog[b]);
                 a = b + 1;
             } else {
                 a = e;
@@ -1135,7 +1148,7 @@ alternatives: {
                 leaveAt = P;
                 goto leave;
             }
-            c->flags = static_cast<Qor32u>(prog[b].w2);
+            c->flags = reBarFlags(prog[b]);
             a = b + 1;
         }
     }
@@ -1155,19 +1168,19 @@ leave: {
      * there when enough iterations are done (never by a lazy group, which
      * tried the rest already). */
     const QorsRegExpNode& n = prog[grp];
-    const Qor32s e = grp + n.w2 + 1;
+    const Qor32s e = reEndOf(grp, n);
     const QorsRegExpNode* q = quantAfter(c, e);
     const Qor32s cap = captureOf(c, n);
     if (cap >= 0 && first)
         c->captures[cap] = remembered;
-    ReGroupRecord& g = c->groups[n.w1];
-    if (c->counter < 0 || g.minLeft >= 1 || (q && q->w0 == reOpLazy))
+    ReGroupRecord& g = c->groups[reSerialOf(n)];
+    if (c->counter < 0 || g.minLeft >= 1 || (q && reQuantLazy(*q)))
         goto fail;
     if (prog[e].w3 == -1)
         g.maxLeft = 1;
     P = leaveAt;
     pc = q ? e + 2 : e + 1;
-    c->flags = static_cast<Qor32u>(prog[e].w2);
+    c->flags = reGroupEndFlags(prog[e]);
     goto forward;
 }
 
@@ -1175,9 +1188,9 @@ onceLazyStep: {
     /* Lazy once-only group at grp after onceCount iterations at P: the rest
      * first once the minimum is done. */
     const QorsRegExpNode& n = prog[grp];
-    const Qor32s e = grp + n.w2 + 1;
+    const Qor32s e = reEndOf(grp, n);
     const QorsRegExpNode* q = quantAfter(c, e);
-    if (onceCount >= q->w1) {
+    if (onceCount >= reQuantMin(*q)) {
         Qor32u* w = m.push(4);
         w[0] = static_cast<Qor32u>(grp);
         w[1] = m.offset(P);
@@ -1191,7 +1204,7 @@ onceLazyStep: {
 
 onceLazyMore: {
     const QorsRegExpNode& n = prog[grp];
-    const Qor32s e = grp + n.w2 + 1;
+    const Qor32s e = reEndOf(grp, n);
     const QorsRegExpNode* q = quantAfter(c, e);
     if (onceCount >= quantMax(q))
         goto fail;
@@ -1199,7 +1212,7 @@ onceLazyMore: {
     if (!ok)
         goto fail;
     if (c->hit == P) {
-        if (onceCount >= q->w1)
+        if (onceCount >= reQuantMin(*q))
             goto fail;  /* the rest was tried at this position already */
         pc = e + 2;
         goto forward;
@@ -1238,8 +1251,8 @@ fail:
             /* One copy fewer, then the rest again. */
             const Qor32s item = static_cast<Qor32s>(t[-5]);
             const QorsRegExpNode& n = prog[item];
-            const Qor32s qi = item + (n.w0 == reOpClass ? 1 + n.w2 : 1);
-            const Qor32s min = prog[qi].w1;
+            const Qor32s qi = item + reItemSpan(n);
+            const Qor32s min = reQuantMin(prog[qi]);
             const Qor32s rest = qi + 1;
             QorsRegExpNode tail;
             Qor32s head = 0;
@@ -1273,7 +1286,7 @@ fail:
             /* One copy more, then the rest again. */
             const Qor32s item = static_cast<Qor32s>(t[-4]);
             const QorsRegExpNode& n = prog[item];
-            const Qor32s qi = item + (n.w0 == reOpClass ? 1 + n.w2 : 1);
+            const Qor32s qi = item + reItemSpan(n);
             const Qor32s max = quantMax(prog + qi);
             const Qor32s rest = qi + 1;
             QorsRegExpNode tail;
@@ -1308,18 +1321,18 @@ fail:
             /* The next alternative of the iteration, or leaving the group. */
             grp = static_cast<Qor32s>(t[-6]);
             const QorsRegExpNode& n = prog[grp];
-            const Qor32s e = grp + n.w2 + 1;
+            const Qor32s e = reEndOf(grp, n);
             const Qor8u* pos = m.at(t[-4]);
             if (!(operand & kSingleBranch)) {
                 Qor32s a = static_cast<Qor32s>(t[-5]);
                 for (;;) {
-                    const Qor32s b = nextBar(c, a, e, n.w1);
+                    const Qor32s b = nextBar(c, a, e, reSerialOf(n));
                     if (b < 0)
                         break;
                     a = b + 1;
                     if (!c->cache || c->cache->canStart(a, pos, static_cast<Qor32s>(E - pos))) {
                         t[-5] = static_cast<Qor32u>(a);
-                        c->flags = static_cast<Qor32u>(prog[b].w2);
+                        c->flags = reBarFlags(prog[b]);
                         P = pos;
                         pc = a;
                         goto forward;
@@ -1352,7 +1365,7 @@ fail:
             if ((operand & 1) || min > 0)
                 continue;
             const QorsRegExpNode& n = prog[grp];
-            const Qor32s e = grp + n.w2 + 1;
+            const Qor32s e = reEndOf(grp, n);
             c->flags = flags;
             P = pos;
             pc = quantAfter(c, e) ? e + 2 : e + 1;
@@ -1371,8 +1384,9 @@ fail:
     }
 }
 
-thread_local bool tPlain = false;
-thread_local uintptr_t tStackFloor = 0;
+/* One thread-local record, so that a search reads the thread's state
+ * with one access. */
+thread_local ReThreadState tState = {0, false};
 
 uintptr_t computeStackFloor()
 {
@@ -1425,14 +1439,14 @@ ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Q
     uint64_t isolatedBody[(reMaxGroups + 63) / 64] = {};  /* serials of lookarounds and once-only groups */
     for (Qor32s i = 0; i < nodeCount; ++i) {
         const QorsRegExpNode& n = program[i];
-        if (n.w0 < reOpLookBehind || n.w0 > reOpGroupEnd)
+        if (reOpOf(n) < reOpLookBehind || reOpOf(n) > reOpGroupEnd)
             continue;
-        const Qor32s serial = n.w1 < 0 ? -n.w1 : n.w1;
+        const Qor32s serial = reSerialOf(n) < 0 ? -reSerialOf(n) : reSerialOf(n);
         if (serial < 1 || serial > reMaxSerial)
             continue;
         const uint64_t bit = uint64_t{1} << (serial & 63);
-        if (n.w0 != reOpGroupEnd) {
-            const bool keeps = n.w0 == reOpGroup || n.w0 == reOpNoCapture || n.w0 == reOpFlagGroup || n.w0 == reOpCond;
+        if (reOpOf(n) != reOpGroupEnd) {
+            const bool keeps = reOpOf(n) == reOpGroup || reOpOf(n) == reOpNoCapture || reOpOf(n) == reOpFlagGroup || reOpOf(n) == reOpCond;
             if (keeps) {
                 if (serial > highest)
                     highest = serial;
@@ -1441,9 +1455,9 @@ ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Q
                 isolatedBody[serial >> 6] |= bit;
                 atOpen[serial] = static_cast<Qor16u>(captures);
             }
-            if (n.w0 == reOpGroup)
+            if (reOpOf(n) == reOpGroup)
                 ++captures;
-        } else if (n.w1 < 0 && (isolatedBody[serial >> 6] & bit)) {
+        } else if (reSerialOf(n) < 0 && (isolatedBody[serial >> 6] & bit)) {
             const Qor32s inside = captures - atOpen[serial];
             if (inside > undo)
                 undo = inside;
@@ -1459,15 +1473,42 @@ ReScratchNeeds reScratchNeeds(const QorsRegExpNode* program, Qor32s nodeCount, Q
 int reMatchAt(const Qor8u* pos, Qor32s remaining, ReMatchContext* ctx)
 {
     ctx->onceAt = -1;
+    /* An attempt whose first node is an item without a quantifier, which
+     * does not match at pos, fails after one count, as run() would have it
+     * (it takes the count, tests the item and finds no choice to go back
+     * to): the test is made here without the set-up of run(). Only with
+     * room enough on the stack that run() would not stop at the nesting
+     * bound. */
+    const Qor32s pc = ctx->pc;
+    const QorsRegExpNode* prog = ctx->program;
+    if (ctx->counter >= 0 && pc >= 0 && pc < ctx->nodeCount && pc != ctx->end) {
+        const QorsRegExpNode& n = prog[pc];
+        const Qor32u op = reOpOf(n);
+        const bool item = op == reOpChar || op == reOpString || op == reOpAnyByte || op == reOpCharType ||
+                          op == reOpClass || op == reOpCodePoint || op == reOpProperty || op == reOpRange ||
+                          op == reOpRangeSet || op == reOpExtChar;
+        if (item && !reQuantifierAt(prog, ctx->nodeCount, pc + reItemSpan(n))) {
+            const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+            const size_t room = sizeof(Qor32u) * static_cast<size_t>(ctx->undoWords + 2 * kStepWords + kBlockWords);
+            if (here > ctx->stackFloor && here - ctx->stackFloor > room + 8192 &&
+                itemWidth(pos, remaining, ctx, &n) < 0) {
+                --ctx->counter;
+                return kFailed;
+            }
+        }
+    }
     return run(pos, remaining, ctx);
 }
 
-uintptr_t reStackFloor()
+const ReThreadState& reThreadState()
 {
-    if (tStackFloor == 0)
-        tStackFloor = computeStackFloor();
-    return tStackFloor;
+    ReThreadState& t = tState;
+    if (t.stackFloor == 0)
+        t.stackFloor = computeStackFloor();
+    return t;
 }
 
-void ownRegExpSetPlain(bool plain) { tPlain = plain; }
-bool ownRegExpIsPlain() { return tPlain; }
+uintptr_t reStackFloor() { return reThreadState().stackFloor; }
+
+void ownRegExpSetPlain(bool plain) { tState.plain = plain; }
+bool ownRegExpIsPlain() { return tState.plain; }

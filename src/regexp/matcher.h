@@ -80,6 +80,14 @@ int reMatchAt(const Qor8u* pos, Qor32s remaining, ReMatchContext* ctx);
  * least 8 KiB, at most 64 KiB). */
 uintptr_t reStackFloor();
 
+/* What a search reads of its thread, in one call: the stack floor
+ * (reStackFloor) and whether the shortcuts are off (ownRegExpIsPlain). */
+struct ReThreadState {
+    uintptr_t stackFloor;
+    bool plain;
+};
+const ReThreadState& reThreadState();
+
 /* The shortcuts of the search (first-byte scan, line-start skipping) are
  * on unless this thread has switched them off: the plain algorithm then
  * runs as written, for tests that compare both. */

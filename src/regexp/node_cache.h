@@ -48,6 +48,16 @@ public:
         return static_cast<int>((f_->classBits[i][f][(u >> 5) & 3] >> (u & 31)) & 1);
     }
 
+    /* The class at node i on ASCII units as four words of bits (unit u is
+     * bit u & 31 of word u >> 5), exactly as the class test; null when the
+     * node has no such fact. */
+    const Qor32u* classAsciiBits(Qor32s i, Qor32u flags) const
+    {
+        if (i < 0 || i >= f_->nodes || !(f_->state[i] & ReNodeFacts::kClassKnown))
+            return nullptr;
+        return f_->classBits[i][(flags & reOpt_i) ? 1 : 0];
+    }
+
 private:
     const ReNodeFacts* f_;
 };

@@ -4,9 +4,11 @@
  * program dumper.
  *
  * A QorsRegExp is one block of 40052 + 20 * L bytes for a pattern of L
- * bytes: a 32-byte header, 1000 group work records of 32 bytes, 1000
- * capture slots of 8 bytes, then the program area at byte 40032: the nodes,
- * and after the last node the bytes of every literal-string node.
+ * bytes: a 32-byte header, an internal area of 40,000 bytes (the size of
+ * 1000 group records of 32 bytes and 1000 capture slots of 8 bytes, which
+ * a search keeps in its own scratch; the area holds the search plan), then
+ * the program area at byte 40032: the nodes, and after the last node the
+ * bytes of every literal-string node.
  *
  * Structure is expressed by node counts and signed group serials, never by
  * jumps: a group opener at index p with body length L has its end node at
@@ -125,6 +127,9 @@ inline Qor32s reBodyLength(const QorsRegExpNode& opener) { return opener.w2; }
 inline Qor32s reEndOf(Qor32s p, const QorsRegExpNode& opener) { return p + opener.w2 + 1; }
 inline Qor32s reSerialOf(const QorsRegExpNode& n) { return n.w1; }
 
+/* The flag word that a group end node restores. */
+inline Qor32u reGroupEndFlags(const QorsRegExpNode& end) { return static_cast<Qor32u>(end.w2); }
+
 /* A bar of the construct with the given serial (0: the top level), and
  * the flag word in force where a bar stands. */
 inline bool reIsBarOf(const QorsRegExpNode& n, Qor32s serial) { return n.w0 == reOpAlt && n.w1 == serial; }
@@ -177,19 +182,6 @@ struct ReHeader {
 };
 static_assert(sizeof(ReHeader) == 32);
 
-/* Working state of the matcher for one group, indexed by its serial. */
-struct ReGroupWork {
-    Qor32s minLeft;
-    Qor32s maxLeft;
-    Qor32s opener;
-    Qor32s iterStartLeft;
-    Qor32s captureNumber;
-    Qor32s active;
-    Qor32s counted;
-    Qor32s iterLength;
-};
-static_assert(sizeof(ReGroupWork) == 32);
-
 /* One capture slot: start (a 32-bit reference, base = subject start) and
  * length (-1 while the group has not matched). */
 struct ReCaptureSlot {
@@ -200,9 +192,8 @@ static_assert(sizeof(ReCaptureSlot) == 8);
 
 constexpr Qor32s reMaxGroups = 1000;        /* records and slots */
 constexpr Qor32s reMaxSerial = 999;
-constexpr size_t reGroupWorkOffset = 32;
-constexpr size_t reCaptureOffset = reGroupWorkOffset + 32 * reMaxGroups;  /* 32032 */
-constexpr size_t reProgramOffset = reCaptureOffset + 8 * reMaxGroups;     /* 40032 */
+constexpr size_t reInternalAreaOffset = 32;  /* after the header */
+constexpr size_t reProgramOffset = reInternalAreaOffset + (32 + 8) * reMaxGroups;  /* 40032 */
 static_assert(reProgramOffset == 40032);
 
 /* Object size for a pattern of patternLen bytes: 40052 + 20 * L, or -1 when
@@ -215,8 +206,6 @@ constexpr Qor32s reObjectSize(size_t patternLen)
 
 inline ReHeader* reHeader(QorsRegExp* re) { return reinterpret_cast<ReHeader*>(re); }
 inline const ReHeader* reHeader(const QorsRegExp* re) { return reinterpret_cast<const ReHeader*>(re); }
-inline ReGroupWork* reGroups(QorsRegExp* re) { return reinterpret_cast<ReGroupWork*>(reinterpret_cast<Qor8u*>(re) + reGroupWorkOffset); }
-inline ReCaptureSlot* reCaptures(QorsRegExp* re) { return reinterpret_cast<ReCaptureSlot*>(reinterpret_cast<Qor8u*>(re) + reCaptureOffset); }
 inline QorsRegExpNode* reProgram(QorsRegExp* re) { return reinterpret_cast<QorsRegExpNode*>(reinterpret_cast<Qor8u*>(re) + reProgramOffset); }
 inline const QorsRegExpNode* reProgram(const QorsRegExp* re) { return reinterpret_cast<const QorsRegExpNode*>(reinterpret_cast<const Qor8u*>(re) + reProgramOffset); }
 

@@ -250,6 +250,9 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
         planSingle(h, prog, fu, plan);
     if (plan.mode == rePlanEveryPosition && !plan.lineStarts)
         planPrefilter(h, prog, fu, plan);
+    if (nodes == 1 && reOpOf(prog[0]) == reOpString && reStringLength(prog[0]) >= 1 &&
+        !((h.optionBits | prog[0].w3) & (reOpt_i | reOpt_g)) && h.groupCount <= 1)
+        plan.wholeLiteral = 1;
 }
 
 void ownRegExpPlanSearch(QorsRegExp* re)

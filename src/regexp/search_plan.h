@@ -89,13 +89,14 @@ struct SearchPlan {
     Qor32s runMax;          /* or kRunUnbounded */
     ReUnitSet run;
     ReLiteralSet literals;
+    Qor32s wholeLiteral;    /* the program is one case-sensitive literal without g:
+                               the match is its first occurrence at a character start */
 
     ReNodeFacts facts;
 };
 
-/* The plan lives in the object after the header, in the room of what the
- * layout names the group work records and capture slots. */
-constexpr size_t reSearchPlanOffset = reGroupWorkOffset;
+/* The plan lives in the object's internal area, after the header. */
+constexpr size_t reSearchPlanOffset = reInternalAreaOffset;
 static_assert(sizeof(SearchPlan) <= reProgramOffset - reSearchPlanOffset, "the plan fits the object");
 static_assert(alignof(SearchPlan) <= 4, "the plan may lie at any 4-byte boundary");
 

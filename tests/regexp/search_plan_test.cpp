@@ -60,6 +60,8 @@ std::string describe(const SearchPlan& p)
         if (p.skipCut)
             s += " nocut";
     }
+    if (p.wholeLiteral)
+        s += " whole";
     return s;
 }
 
@@ -86,7 +88,9 @@ const PlanCase kPlans[] = {
     {"x*", "", "mode 0 alts 1 leaditem0"},
     {"\\d+\\.", "", "mode 0 alts 1 set10 leaditem0"},
     /* The literal prefilter: a literal every match reaches after a run. */
-    {"Twain", "", "mode 0 alts 1 set1 pairs lit{Twain} run 0..0 nocut"},
+    {"Twain", "", "mode 0 alts 1 set1 pairs lit{Twain} run 0..0 nocut whole"},
+    {"Twain", "g", "mode 0 alts 1 set1 pairs lit{Twain} run 0..0 nocut"},
+    {"(Twain)", "", "mode 0 alts 1 set1 pairs lit{Twain} run 0..0"},
     {"(?i)Twain", "", "mode 0 alts 1 set2 pairs lit{twain}/i run 0..0 nocut"},
     {"Twain", "i", "mode 0 alts 1 set2 pairs lit{twain}/i run 0..0 nocut"},
     {"[a-z]shing", "", "mode 0 alts 1 set26 pairs lit{shing} run 1..1 nocut"},
@@ -107,7 +111,7 @@ const PlanCase kPlans[] = {
     {"\xC3\xA9*x", "", "mode 0 alts 1 set2"},
     {"\xC3\xA9?Tom", "", "mode 0 alts 1 set2 lit{Tom} run 0..2 nocut"},
     {"ab\xC3\xA9+", "", "mode 0 alts 1 set1 pairs lit{ab} run 0..0"},
-    {"caf\xC3\xA9", "", "mode 0 alts 1 set1 pairs lit{caf\xC3\xA9} run 0..0 nocut"},
+    {"caf\xC3\xA9", "", "mode 0 alts 1 set1 pairs lit{caf\xC3\xA9} run 0..0 nocut whole"},
     {"caf\xC3\xA9", "i", "mode 0 alts 1 set2 lit{caf}/i run 0..0"},
     {"(?i)\xC3\xA9t\xC3\xA9", "", "mode 0 alts 1 set128"},
     {"(?i)\xC3\xA9{2}x", "", "mode 0 alts 1 set128"},
@@ -203,6 +207,23 @@ struct SearchCase {
 /* Subjects where the prefilter's candidates are false positives, where
  * matches touch the subject's ends, under g, with empty matches. */
 const SearchCase kSearches[] = {
+    /* A whole-pattern literal: the first occurrence that starts a
+     * character; under invalid UTF-8 an occurrence may lie inside one. */
+    {"Twain", "", "Twai xTwaiTwain Twain", "ok 1 10+5"},
+    {"Twain", "", "Twai", "ok 0"},
+    {"Twain", "", "", "ok 0"},
+    {"Twain", "", "\xC3Twain", "ok 1 1+5"},
+    {"Twain", "", "Twain", "ok 1 0+5"},
+    {"caf\xC3\xA9", "", "caf\xC3 caf\xC3\xA9", "ok 1 5+5"},
+    {"\xA9x", "", "\xC3\xA9x \xA9x", "ok 1 4+2"},
+    {"\xA9x", "", "\xA9x", "ok 1 0+2"},
+    /* A subject without the required literal, or with it only before a
+     * possible start. */
+    {"[a-q][^u-z]{13}x", "", "abcdefghijklmnopq", "ok 0"},
+    {"[a-q][^u-z]{13}x", "g", "x abcdefghijklmnx", "ok 1 2+15"},
+    {"[a-z]+(?=x)y", "", "abcxy", "ok 0"},
+    {"(?i)\\w+Y", "", "abc xyz", "ok 1 4+2"},
+    {"(?i)\\w+Y", "g", "abc xz", "ok 0"},
     /* Folded literal. */
     {"(?i)Twain", "", "twaiN", "ok 1 0+5"},
     {"(?i)Twain", "", "TWAI twai TWAIX TWAIn", "ok 1 16+5"},
@@ -265,6 +286,42 @@ TEST(SearchPlan, Prefilters_FalsePositivesEndsGlobalAndEmpty)
         Qor32s off = 0;
         ASSERT_EQ(qorsRegExpInit(c.pattern, c.options, re, &off), qorStsOk);
         EXPECT_EQ(qortest::runFind(re, c.subject, 8, false).text(), c.expected) << "dirty block, pattern " << c.pattern;
+    }
+}
+
+/* A whole-pattern literal under the settings the search reads: the
+ * format (under format 0 every unit starts a character) and the match
+ * limit, which the plain walk, trying every start, spends sooner; below 1
+ * the walk reports it. */
+TEST(SearchPlan, WholeLiteral_FormatAndMatchLimit)
+{
+    struct Case {
+        const char* pattern;
+        Qor32s format;
+        Qor32s limit;
+        const char* subject;
+        const char* expected;
+        const char* plainExpected;
+    };
+    const Case cases[] = {
+        {"\xA9" "x", 0, 100, "\\xC3\\xA9x \\xA9x", "ok 1 1+2", "ok 1 1+2"},
+        {"\xA9" "x", 1, 100, "\\xC3\\xA9x \\xA9x", "ok 1 4+2", "ok 1 4+2"},
+        {"Twain", 1, 1, "a Twain", "ok 1 2+5", "limit"},
+        {"Twain", 1, 1, "Twain", "ok 1 0+5", "ok 1 0+5"},
+        {"Twain", 1, 0, "a Twain", "limit", "limit"},
+        {"Twain", 0, 0, "no", "ok 0", "limit"},
+    };
+    for (const Case& c : cases) {
+        auto cp = qortest::compilePattern(c.pattern, "");
+        ASSERT_EQ(cp->status, qorStsOk) << c.pattern;
+        ASSERT_TRUE(planOf(*cp).wholeLiteral) << c.pattern;
+        ASSERT_EQ(qorsRegExpSetFormat(c.format, cp->re), qorStsOk);
+        ASSERT_EQ(qorsRegExpSetMatchLimit(c.limit, cp->re), qorStsOk);
+        const std::string subject = qortest::unescape(c.subject);
+        const auto fast = qortest::runFind(cp->re, subject, 8, false);
+        const auto plain = qortest::runFind(cp->re, subject, 8, true);
+        EXPECT_EQ(fast.text(), c.expected) << c.pattern << " on " << c.subject;
+        EXPECT_EQ(plain.text(), c.plainExpected) << "plain, " << c.pattern << " on " << c.subject;
     }
 }
 

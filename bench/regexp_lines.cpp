@@ -64,25 +64,6 @@ constexpr int kNumPatterns = sizeof kPatterns / sizeof kPatterns[0];
 enum Engine { kOurs, kPcre2, kPcre2Jit, kRe2, kNumEngines };
 const char* const kEngineNames[kNumEngines] = {"qorch", "pcre2", "pcre2-jit", "re2"};
 
-/* Every non-empty line of both books, without its line end. */
-std::vector<std::string_view> bookLines()
-{
-    std::vector<std::string_view> lines;
-    for (const char* book : {"twain-tom-sawyer.txt", "twain-huckleberry-finn.txt"}) {
-        const std::string& text = qorbench::dataFile(book);
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            size_t stop = end;
-            while (stop > at && (text[stop - 1] == '\r' || text[stop - 1] == '\n')) --stop;
-            if (stop > at) lines.emplace_back(text.data() + at, stop - at);
-            at = end + 1;
-        }
-    }
-    return lines;
-}
-
 /* One engine for one pattern: whether a line matches; -1 on an error. */
 using LineMatcher = std::function<int(std::string_view)>;
 
@@ -183,7 +164,7 @@ long pass(const LineMatcher& m, const std::vector<std::string_view>& lines)
 int main(int argc, char** argv)
 {
     const char* only = argc > 1 ? argv[1] : nullptr;
-    const std::vector<std::string_view> lines = bookLines();
+    const std::vector<std::string_view> lines = qorbench::bookLines();
     size_t bytes = 0;
     for (std::string_view l : lines) bytes += l.size();
     std::printf("One call per line: %zu non-empty lines of the two Twain books, %.1f bytes on average.\n",

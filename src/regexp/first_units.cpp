@@ -303,30 +303,54 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
     }
 }
 
+namespace {
+
+constexpr Qor32s kNotZeroWidth = -1;
+constexpr Qor32s kUnknownBody = -2;
+
+/* Past a zero-width node at i (a flag change, an assertion or a lookaround,
+ * with a quantifier after it): the index of the node after it;
+ * kNotZeroWidth when the node at i consumes, kUnknownBody for a lookaround
+ * whose end cannot be told. */
+Qor32s pastZeroWidth(const QorsRegExpNode* prog, Qor32s nodes, Qor32s i)
+{
+    const QorsRegExpNode* n = prog + i;
+    switch (reOpOf(*n)) {
+    case reOpSetFlags:
+        return i + 1;
+    case reOpAssert:
+        return reQuantifierAfter(prog, nodes, i) ? i + 2 : i + 1;
+    case reOpLookBehind:
+    case reOpNegLookBehind:
+    case reOpLookAhead:
+    case reOpNegLookAhead: {
+        const Qor32s e = reEndOf(i, *n);
+        if (reBodyLength(*n) < 0 || e >= nodes)
+            return kUnknownBody;
+        return reQuantifierAfter(prog, nodes, e) ? e + 2 : e + 1;
+    }
+    default:
+        return kNotZeroWidth;
+    }
+}
+
+} // namespace
+
 bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
 {
     Qor32s i = from;
     while (i < to) {
-        const QorsRegExpNode* n = prog_ + i;
-        switch (reOpOf(*n)) {
-        case reOpSetFlags:
-            ++i;
-            continue;
-        case reOpAssert:
-            i += reQuantifierAfter(prog_, nodes_, i) ? 2 : 1;
-            continue;
-        case reOpLookBehind:
-        case reOpNegLookBehind:
-        case reOpLookAhead:
-        case reOpNegLookAhead: {
-            const Qor32s e = reEndOf(i, *n);
-            if (reBodyLength(*n) < 0 || e >= nodes_) {
-                set.addAll();
-                return true;
-            }
-            i = reQuantifierAfter(prog_, nodes_, e) ? e + 2 : e + 1;
+        const Qor32s past = pastZeroWidth(prog_, nodes_, i);
+        if (past >= 0) {
+            i = past;
             continue;
         }
+        if (past == kUnknownBody) {
+            set.addAll();
+            return true;
+        }
+        const QorsRegExpNode* n = prog_ + i;
+        switch (reOpOf(*n)) {
         case reOpChar:
         case reOpString:
         case reOpCharType:
@@ -591,24 +615,15 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
     };
     Qor32s i = from;
     while (i < to) {
-        const QorsRegExpNode* n = prog_ + i;
-        switch (reOpOf(*n)) {
-        case reOpSetFlags:
-            ++i;
-            continue;
-        case reOpAssert:
-            i += reQuantifierAfter(prog_, nodes_, i) ? 2 : 1;
-            continue;
-        case reOpLookBehind:
-        case reOpNegLookBehind:
-        case reOpLookAhead:
-        case reOpNegLookAhead: {
-            const Qor32s e = reEndOf(i, *n);
-            if (reBodyLength(*n) < 0 || e >= nodes_)
-                return false;
-            i = reQuantifierAfter(prog_, nodes_, e) ? e + 2 : e + 1;
+        const Qor32s past = pastZeroWidth(prog_, nodes_, i);
+        if (past >= 0) {
+            i = past;
             continue;
         }
+        if (past == kUnknownBody)
+            return false;
+        const QorsRegExpNode* n = prog_ + i;
+        switch (reOpOf(*n)) {
         case reOpString: {
             /* A string that folds by code point is looked for by its ASCII
              * head only: ASCII pattern units fold by the ASCII rule, the

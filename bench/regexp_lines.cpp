@@ -17,6 +17,7 @@
  * An argument selects the patterns whose text contains it.
  */
 #include "bench_common.h"
+#include "pcre2_peer.h"
 
 #include "qorch.h"
 
@@ -92,36 +93,15 @@ struct Ours {
 };
 
 #ifdef QORCH_HAVE_PCRE2
-struct Pcre2 {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* md = nullptr;
-    bool jit;
-    Pcre2(const char* pattern, bool useJit) : jit(useJit)
+struct Pcre2 : qorbench::Pcre2Peer {
+    Pcre2(const char* pattern, bool useJit) : Pcre2Peer(pattern, useJit)
     {
-        int err = 0;
-        PCRE2_SIZE off = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err, &off,
-                             nullptr);
-        if (!code) {
-            std::fprintf(stderr, "pcre2: %s does not compile\n", pattern);
-            std::exit(2);
-        }
-        if (jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
+        if (useJit && !jit)
             std::fprintf(stderr, "pcre2: %s has no JIT form; the interpreter stands in\n", pattern);
-            jit = false;
-        }
-        md = pcre2_match_data_create_from_pattern(code, nullptr);
-    }
-    ~Pcre2()
-    {
-        pcre2_match_data_free(md);
-        pcre2_code_free(code);
     }
     int match(std::string_view line)
     {
-        const auto* s = reinterpret_cast<PCRE2_SPTR>(line.data());
-        const int rc = jit ? pcre2_jit_match(code, s, line.size(), 0, PCRE2_NO_UTF_CHECK, md, nullptr)
-                           : pcre2_match(code, s, line.size(), 0, PCRE2_NO_UTF_CHECK, md, nullptr);
+        const int rc = Pcre2Peer::match(line.data(), line.size(), 0);
         if (rc == PCRE2_ERROR_NOMATCH) return 0;
         return rc > 0 ? 1 : -1;
     }

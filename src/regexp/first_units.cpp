@@ -334,6 +334,24 @@ Qor32s pastZeroWidth(const QorsRegExpNode* prog, Qor32s nodes, Qor32s i)
     }
 }
 
+/* Calls each(a, b) for every alternative a..b-1 of the body of the group
+ * node at i, whose end node is e, in order; false as soon as a call gives
+ * false. */
+template <class Each>
+bool eachAlternative(const QorsRegExpNode* prog, Qor32s i, Qor32s e, Each each)
+{
+    const Qor32s serial = reSerialOf(prog[i]);
+    Qor32s a = i + 1;
+    for (Qor32s b = i + 1; b <= e; ++b) {
+        if (b == e || reIsBarOf(prog[b], serial)) {
+            if (!each(a, b))
+                return false;
+            a = b + 1;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
@@ -377,13 +395,10 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
                 return true;
             }
             bool nullable = false;
-            Qor32s a = i + 1;
-            for (Qor32s b = i + 1; b <= e; ++b) {
-                if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
-                    nullable = sequence(a, b, set) || nullable;
-                    a = b + 1;
-                }
-            }
+            eachAlternative(prog_, i, e, [&](Qor32s a, Qor32s b) {
+                nullable = sequence(a, b, set) || nullable;
+                return true;
+            });
             const bool q = reQuantifierAfter(prog_, nodes_, e) != nullptr;
             if (nullable || reMayRepeatZero(prog_, nodes_, e)) {
                 i = q ? e + 2 : e + 1;
@@ -565,14 +580,8 @@ bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
         const Qor32s e = reEndOf(i, *n);
         if (reBodyLength(*n) < 0 || e >= nodes_ || reMayRepeatZero(prog_, nodes_, e))
             return false;
-        Qor32s a = i + 1;
-        for (Qor32s b = i + 1; b <= e; ++b) {
-            if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
-                if (sequence(a, b, set))
-                    return false;
-                a = b + 1;
-            }
-        }
+        if (!eachAlternative(prog_, i, e, [&](Qor32s a, Qor32s b) { return !sequence(a, b, set); }))
+            return false;
         return !set.full();
     }
     default:
@@ -721,15 +730,9 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
             const Qor32s e = reEndOf(i, *n);
             if (reBodyLength(*n) < 0 || e >= nodes_ || reMayRepeatZero(prog_, nodes_, e))
                 return false;
-            Qor32s a = i + 1;
-            for (Qor32s b = i + 1; b <= e; ++b) {
-                if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
-                    if (!literalAlternative(a, b, run, minRun, maxRun, f))
-                        return false;
-                    a = b + 1;
-                }
-            }
-            return true;
+            return eachAlternative(prog_, i, e, [&](Qor32s a, Qor32s b) {
+                return literalAlternative(a, b, run, minRun, maxRun, f);
+            });
         }
         default:
             return false;

@@ -33,6 +33,24 @@ const std::string& twain()
     return text;
 }
 
+std::vector<std::string_view> bookLines()
+{
+    std::vector<std::string_view> lines;
+    for (const char* book : {"twain-tom-sawyer.txt", "twain-huckleberry-finn.txt"}) {
+        const std::string& text = dataFile(book);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            size_t stop = end;
+            while (stop > at && (text[stop - 1] == '\r' || text[stop - 1] == '\n')) --stop;
+            if (stop > at) lines.emplace_back(text.data() + at, stop - at);
+            at = end + 1;
+        }
+    }
+    return lines;
+}
+
 double medianSeconds(const std::function<void()>& f)
 {
     using clock = std::chrono::steady_clock;

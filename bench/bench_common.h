@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qorbench {
@@ -15,6 +16,8 @@ namespace qorbench {
 const std::string& dataFile(const std::string& name);
 // The English text: the two Twain books joined.
 const std::string& twain();
+// Every non-empty line of both books, without its line end.
+std::vector<std::string_view> bookLines();
 
 // Median seconds of one call of f, over 11 runs of enough calls for ~20 ms.
 double medianSeconds(const std::function<void()>& f);

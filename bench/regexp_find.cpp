@@ -10,6 +10,7 @@
  * medians and the geometric mean of the ratios.
  */
 #include "bench_common.h"
+#include "pcre2_peer.h"
 
 #include "qorch.h"
 
@@ -101,38 +102,14 @@ struct Ours {
 };
 
 #ifdef QORCH_HAVE_PCRE2
-struct Pcre2 {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* md = nullptr;
-    bool jit;
-    Pcre2(const char* pattern, bool useJit) : jit(useJit)
-    {
-        int err = 0;
-        PCRE2_SIZE off = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err, &off,
-                             nullptr);
-        if (!code) {
-            std::fprintf(stderr, "pcre2: %s does not compile\n", pattern);
-            std::exit(2);
-        }
-        if (jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0)
-            jit = false;
-        md = pcre2_match_data_create_from_pattern(code, nullptr);
-    }
-    ~Pcre2()
-    {
-        pcre2_match_data_free(md);
-        pcre2_code_free(code);
-    }
+struct Pcre2 : qorbench::Pcre2Peer {
+    using Pcre2Peer::Pcre2Peer;
     long count(const std::string& text)
     {
         long n = 0;
         PCRE2_SIZE start = 0;
-        const auto* s = reinterpret_cast<PCRE2_SPTR>(text.data());
-        const uint32_t opts = PCRE2_NO_UTF_CHECK;
         for (;;) {
-            const int rc = jit ? pcre2_jit_match(code, s, text.size(), start, opts, md, nullptr)
-                               : pcre2_match(code, s, text.size(), start, opts, md, nullptr);
+            const int rc = match(text.data(), text.size(), start);
             if (rc < 0)
                 break;
             ++n;

@@ -17,6 +17,7 @@
  * An argument selects the patterns whose text contains it.
  */
 #include "bench_common.h"
+#include "pcre2_peer.h"
 
 #include "qorch.h"
 
@@ -64,25 +65,6 @@ constexpr int kNumPatterns = sizeof kPatterns / sizeof kPatterns[0];
 enum Engine { kOurs, kPcre2, kPcre2Jit, kRe2, kNumEngines };
 const char* const kEngineNames[kNumEngines] = {"qorch", "pcre2", "pcre2-jit", "re2"};
 
-/* Every non-empty line of both books, without its line end. */
-std::vector<std::string_view> bookLines()
-{
-    std::vector<std::string_view> lines;
-    for (const char* book : {"twain-tom-sawyer.txt", "twain-huckleberry-finn.txt"}) {
-        const std::string& text = qorbench::dataFile(book);
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            size_t stop = end;
-            while (stop > at && (text[stop - 1] == '\r' || text[stop - 1] == '\n')) --stop;
-            if (stop > at) lines.emplace_back(text.data() + at, stop - at);
-            at = end + 1;
-        }
-    }
-    return lines;
-}
-
 /* One engine for one pattern: whether a line matches; -1 on an error. */
 using LineMatcher = std::function<int(std::string_view)>;
 
@@ -111,36 +93,15 @@ struct Ours {
 };
 
 #ifdef QORCH_HAVE_PCRE2
-struct Pcre2 {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* md = nullptr;
-    bool jit;
-    Pcre2(const char* pattern, bool useJit) : jit(useJit)
+struct Pcre2 : qorbench::Pcre2Peer {
+    Pcre2(const char* pattern, bool useJit) : Pcre2Peer(pattern, useJit)
     {
-        int err = 0;
-        PCRE2_SIZE off = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err, &off,
-                             nullptr);
-        if (!code) {
-            std::fprintf(stderr, "pcre2: %s does not compile\n", pattern);
-            std::exit(2);
-        }
-        if (jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
+        if (useJit && !jit)
             std::fprintf(stderr, "pcre2: %s has no JIT form; the interpreter stands in\n", pattern);
-            jit = false;
-        }
-        md = pcre2_match_data_create_from_pattern(code, nullptr);
-    }
-    ~Pcre2()
-    {
-        pcre2_match_data_free(md);
-        pcre2_code_free(code);
     }
     int match(std::string_view line)
     {
-        const auto* s = reinterpret_cast<PCRE2_SPTR>(line.data());
-        const int rc = jit ? pcre2_jit_match(code, s, line.size(), 0, PCRE2_NO_UTF_CHECK, md, nullptr)
-                           : pcre2_match(code, s, line.size(), 0, PCRE2_NO_UTF_CHECK, md, nullptr);
+        const int rc = Pcre2Peer::match(line.data(), line.size(), 0);
         if (rc == PCRE2_ERROR_NOMATCH) return 0;
         return rc > 0 ? 1 : -1;
     }
@@ -183,7 +144,7 @@ long pass(const LineMatcher& m, const std::vector<std::string_view>& lines)
 int main(int argc, char** argv)
 {
     const char* only = argc > 1 ? argv[1] : nullptr;
-    const std::vector<std::string_view> lines = bookLines();
+    const std::vector<std::string_view> lines = qorbench::bookLines();
     size_t bytes = 0;
     for (std::string_view l : lines) bytes += l.size();
     std::printf("One call per line: %zu non-empty lines of the two Twain books, %.1f bytes on average.\n",

@@ -137,23 +137,12 @@ std::vector<std::string> pickWords(const std::string& text)
     return words;
 }
 
-// Every non-empty line of both books, without its line end.
-std::vector<std::string_view> bookLines()
+// The thread counts a set is timed at: 1, 2, 4 and all the library uses.
+std::vector<int> threadCounts()
 {
-    std::vector<std::string_view> lines;
-    for (const char* book : {"twain-tom-sawyer.txt", "twain-huckleberry-finn.txt"}) {
-        const std::string& text = qorbench::dataFile(book);
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            size_t stop = end;
-            while (stop > at && (text[stop - 1] == '\r' || text[stop - 1] == '\n')) --stop;
-            if (stop > at) lines.emplace_back(text.data() + at, stop - at);
-            at = end + 1;
-        }
-    }
-    return lines;
+    std::vector<int> counts = {1, 2, 4, ownGetNumThreads()};
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    return counts;
 }
 
 // Median wall milliseconds of f over `runs` runs, and the mean process CPU
@@ -173,7 +162,7 @@ Timing timeRuns(int runs, const std::function<void()>& f)
 void benchMultiLines(const std::vector<std::string>& words, const std::vector<QorsRegExp*>& res,
                      QorsRegExpMulti* set)
 {
-    const std::vector<std::string_view> lines = bookLines();
+    const std::vector<std::string_view> lines = qorbench::bookLines();
     const Qor32s n = static_cast<Qor32s>(words.size());
     constexpr Qor32s kCap = 64;  // records per slot, more than any line holds
     std::printf("\npattern set, one call per line: %d words, %zu lines; one pass over all lines\n", n,
@@ -271,8 +260,7 @@ void benchMultiLines(const std::vector<std::string>& words, const std::vector<Qo
     }
 #endif
     const int all = ownGetNumThreads();
-    std::vector<int> counts = {1, 2, 4, all};
-    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    const std::vector<int> counts = threadCounts();
     // The loop is timed again beside each thread count, so that both figures
     // of a ratio come from the same moment of a shared machine.
     std::printf("%-8s %12s %12s %12s %14s %12s %12s\n", "threads", "set ms", "set CPU ms", "loop ms", "loop / set",
@@ -333,8 +321,7 @@ void benchMulti()
         total += num;
     }
     const int all = ownGetNumThreads();
-    std::vector<int> counts = {1, 2, 4, all};
-    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    const std::vector<int> counts = threadCounts();
     double ours1 = 0;
     std::printf("%-8s %12s %10s %12s %10s %12s %10s\n", "threads", "ours ms", "effic.", "pcre2jit ms", "ratio",
                 "hyperscan ms", "ratio");

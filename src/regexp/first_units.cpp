@@ -303,30 +303,72 @@ void ReFirstUnits::itemUnits(const QorsRegExpNode* n, ReUnitSet& set) const
     }
 }
 
+namespace {
+
+constexpr Qor32s kNotZeroWidth = -1;
+constexpr Qor32s kUnknownBody = -2;
+
+/* Past a zero-width node at i (a flag change, an assertion or a lookaround,
+ * with a quantifier after it): the index of the node after it;
+ * kNotZeroWidth when the node at i consumes, kUnknownBody for a lookaround
+ * whose end cannot be told. */
+Qor32s pastZeroWidth(const QorsRegExpNode* prog, Qor32s nodes, Qor32s i)
+{
+    const QorsRegExpNode* n = prog + i;
+    switch (reOpOf(*n)) {
+    case reOpSetFlags:
+        return i + 1;
+    case reOpAssert:
+        return reQuantifierAfter(prog, nodes, i) ? i + 2 : i + 1;
+    case reOpLookBehind:
+    case reOpNegLookBehind:
+    case reOpLookAhead:
+    case reOpNegLookAhead: {
+        const Qor32s e = reEndOf(i, *n);
+        if (reBodyLength(*n) < 0 || e >= nodes)
+            return kUnknownBody;
+        return reQuantifierAfter(prog, nodes, e) ? e + 2 : e + 1;
+    }
+    default:
+        return kNotZeroWidth;
+    }
+}
+
+/* Calls each(a, b) for every alternative a..b-1 of the body of the group
+ * node at i, whose end node is e, in order; false as soon as a call gives
+ * false. */
+template <class Each>
+bool eachAlternative(const QorsRegExpNode* prog, Qor32s i, Qor32s e, Each each)
+{
+    const Qor32s serial = reSerialOf(prog[i]);
+    Qor32s a = i + 1;
+    for (Qor32s b = i + 1; b <= e; ++b) {
+        if (b == e || reIsBarOf(prog[b], serial)) {
+            if (!each(a, b))
+                return false;
+            a = b + 1;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
 {
     Qor32s i = from;
     while (i < to) {
-        const QorsRegExpNode* n = prog_ + i;
-        switch (reOpOf(*n)) {
-        case reOpSetFlags:
-            ++i;
-            continue;
-        case reOpAssert:
-            i += reQuantifierAfter(prog_, nodes_, i) ? 2 : 1;
-            continue;
-        case reOpLookBehind:
-        case reOpNegLookBehind:
-        case reOpLookAhead:
-        case reOpNegLookAhead: {
-            const Qor32s e = reEndOf(i, *n);
-            if (reBodyLength(*n) < 0 || e >= nodes_) {
-                set.addAll();
-                return true;
-            }
-            i = reQuantifierAfter(prog_, nodes_, e) ? e + 2 : e + 1;
+        const Qor32s past = pastZeroWidth(prog_, nodes_, i);
+        if (past >= 0) {
+            i = past;
             continue;
         }
+        if (past == kUnknownBody) {
+            set.addAll();
+            return true;
+        }
+        const QorsRegExpNode* n = prog_ + i;
+        switch (reOpOf(*n)) {
         case reOpChar:
         case reOpString:
         case reOpCharType:
@@ -353,13 +395,10 @@ bool ReFirstUnits::sequence(Qor32s from, Qor32s to, ReUnitSet& set) const
                 return true;
             }
             bool nullable = false;
-            Qor32s a = i + 1;
-            for (Qor32s b = i + 1; b <= e; ++b) {
-                if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
-                    nullable = sequence(a, b, set) || nullable;
-                    a = b + 1;
-                }
-            }
+            eachAlternative(prog_, i, e, [&](Qor32s a, Qor32s b) {
+                nullable = sequence(a, b, set) || nullable;
+                return true;
+            });
             const bool q = reQuantifierAfter(prog_, nodes_, e) != nullptr;
             if (nullable || reMayRepeatZero(prog_, nodes_, e)) {
                 i = q ? e + 2 : e + 1;
@@ -541,14 +580,8 @@ bool ReFirstUnits::mustStartWith(Qor32s i, ReUnitSet& set) const
         const Qor32s e = reEndOf(i, *n);
         if (reBodyLength(*n) < 0 || e >= nodes_ || reMayRepeatZero(prog_, nodes_, e))
             return false;
-        Qor32s a = i + 1;
-        for (Qor32s b = i + 1; b <= e; ++b) {
-            if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
-                if (sequence(a, b, set))
-                    return false;
-                a = b + 1;
-            }
-        }
+        if (!eachAlternative(prog_, i, e, [&](Qor32s a, Qor32s b) { return !sequence(a, b, set); }))
+            return false;
         return !set.full();
     }
     default:
@@ -591,24 +624,15 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
     };
     Qor32s i = from;
     while (i < to) {
-        const QorsRegExpNode* n = prog_ + i;
-        switch (reOpOf(*n)) {
-        case reOpSetFlags:
-            ++i;
-            continue;
-        case reOpAssert:
-            i += reQuantifierAfter(prog_, nodes_, i) ? 2 : 1;
-            continue;
-        case reOpLookBehind:
-        case reOpNegLookBehind:
-        case reOpLookAhead:
-        case reOpNegLookAhead: {
-            const Qor32s e = reEndOf(i, *n);
-            if (reBodyLength(*n) < 0 || e >= nodes_)
-                return false;
-            i = reQuantifierAfter(prog_, nodes_, e) ? e + 2 : e + 1;
+        const Qor32s past = pastZeroWidth(prog_, nodes_, i);
+        if (past >= 0) {
+            i = past;
             continue;
         }
+        if (past == kUnknownBody)
+            return false;
+        const QorsRegExpNode* n = prog_ + i;
+        switch (reOpOf(*n)) {
         case reOpString: {
             /* A string that folds by code point is looked for by its ASCII
              * head only: ASCII pattern units fold by the ASCII rule, the
@@ -706,15 +730,9 @@ bool ReFirstUnits::literalAlternative(Qor32s from, Qor32s to, ReUnitSet run, int
             const Qor32s e = reEndOf(i, *n);
             if (reBodyLength(*n) < 0 || e >= nodes_ || reMayRepeatZero(prog_, nodes_, e))
                 return false;
-            Qor32s a = i + 1;
-            for (Qor32s b = i + 1; b <= e; ++b) {
-                if (b == e || reIsBarOf(prog_[b], reSerialOf(*n))) {
-                    if (!literalAlternative(a, b, run, minRun, maxRun, f))
-                        return false;
-                    a = b + 1;
-                }
-            }
-            return true;
+            return eachAlternative(prog_, i, e, [&](Qor32s a, Qor32s b) {
+                return literalAlternative(a, b, run, minRun, maxRun, f);
+            });
         }
         default:
             return false;

@@ -262,6 +262,32 @@ Qor32s reScanLiteralSet_scalar(const Qor8u* src, Qor32s len, const ReLiteralSet&
 
 namespace {
 
+/* The literal-set scans over 16-unit blocks: lanes marks the candidates of
+ * a block from its argument, reading at most 16 + reach - 1 units; each is
+ * confirmed on src by the literal set. The rest goes through scanTail, and
+ * what does not fit its buffer through the scalar scan. */
+template <class Lanes>
+Qor32s scanLiteralBlocks(const Qor8u* src, Qor32s len, Qor32s reach, const ReLiteralSet& ls, Lanes lanes)
+{
+    auto confirm = [&](Qor32s at) { return ls.matchesAt(src + at, len - at); };
+    Qor32s i = 0;
+    for (; i + 15 + reach <= len; i += 16) {
+        /* Safe: lanes reads src[i .. i+15+reach-1], inside src[0 .. len). */
+        unsigned mask = lanes(src + i);
+        while (mask) {
+            const Qor32s at = i + __builtin_ctz(mask);
+            if (confirm(at))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    const Qor32s last = scanTail(src, len, i, reach, lanes, confirm);
+    if (last != -2)
+        return last;
+    const Qor32s tail = reScanLiteralSet_scalar(src + i, len - i, ls);
+    return tail < 0 ? -1 : i + tail;
+}
+
 /* The literal-set scan with P probes, P known at compile time. */
 template <int P>
 Qor32s scanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
@@ -282,23 +308,7 @@ Qor32s scanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
         }
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, _mm_setzero_si128()))) ^ 0xFFFFu;
     };
-    auto confirm = [&](Qor32s at) { return ls.matchesAt(src + at, len - at); };
-    Qor32s i = 0;
-    for (; i + 15 + P <= len; i += 16) {
-        /* Safe: the probes read src[i .. i+15+P-1], inside src[0 .. len). */
-        unsigned mask = lanes(src + i);
-        while (mask) {
-            const Qor32s at = i + __builtin_ctz(mask);
-            if (confirm(at))
-                return at;
-            mask &= mask - 1;
-        }
-    }
-    const Qor32s last = scanTail(src, len, i, P, lanes, confirm);
-    if (last != -2)
-        return last;
-    const Qor32s tail = reScanLiteralSet_scalar(src + i, len - i, ls);
-    return tail < 0 ? -1 : i + tail;
+    return scanLiteralBlocks(src, len, P, ls, lanes);
 }
 
 } // namespace
@@ -347,23 +357,7 @@ Qor32s scanLiteralPairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
         }
         return static_cast<unsigned>(_mm_movemask_epi8(any));
     };
-    auto confirm = [&](Qor32s at) { return ls.matchesAt(src + at, len - at); };
-    Qor32s i = 0;
-    for (; i + 15 + reach <= len; i += 16) {
-        /* Safe: every offset compared is below reach, and i + 15 + reach <= len. */
-        unsigned mask = lanes(src + i);
-        while (mask) {
-            const Qor32s at = i + __builtin_ctz(mask);
-            if (confirm(at))
-                return at;
-            mask &= mask - 1;
-        }
-    }
-    const Qor32s last = scanTail(src, len, i, reach, lanes, confirm);
-    if (last != -2)
-        return last;
-    const Qor32s tail = reScanLiteralSet_scalar(src + i, len - i, ls);
-    return tail < 0 ? -1 : i + tail;
+    return scanLiteralBlocks(src, len, reach, ls, lanes);
 }
 
 } // namespace

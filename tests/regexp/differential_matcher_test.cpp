@@ -31,6 +31,7 @@
  *   such patterns are counted and not compared.
  */
 #include "match_support.h"
+#include "pcre2_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -59,36 +60,10 @@ constexpr uint32_t kCaseless = 0;
 std::string pcre2Match(const std::string& pattern, const std::string& subject, int groupCount, uint32_t options,
                        bool* ok)
 {
-    int err = 0;
-    PCRE2_SIZE off = 0;
     /* (PCRE2's start-of-match optimisation passes over positions where a
      * lookbehind inside a lookahead holds: "(?=(?<=a)b)(?>(a)|b)??b" on "ab"
      * finds nothing with it and [1,1] without it. It is off.) */
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED,
-                                     options | PCRE2_NO_START_OPTIMIZE, &err, &off, nullptr);
-    *ok = code != nullptr;
-    if (!code)
-        return "";
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
-    std::string out;
-    if (rc == PCRE2_ERROR_NOMATCH) {
-        out = "ok 0";
-    } else if (rc < 0) {
-        *ok = false;
-    } else {
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-        out = "ok " + std::to_string(groupCount);
-        for (int i = 0; i < groupCount; ++i) {
-            if (i >= rc || ov[2 * i] == PCRE2_UNSET)
-                out += " -";
-            else
-                out += " " + std::to_string(ov[2 * i]) + "+" + std::to_string(ov[2 * i + 1] - ov[2 * i]);
-        }
-    }
-    pcre2_match_data_free(md);
-    pcre2_code_free(code);
-    return out;
+    return qortest::pcre2FirstMatch(pattern, subject, groupCount, options | PCRE2_NO_START_OPTIMIZE, ok);
 }
 #endif
 

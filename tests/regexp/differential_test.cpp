@@ -38,6 +38,7 @@
  *   A9. Comparisons without UTF keep non-ASCII characters out of patterns.
  */
 #include "match_support.h"
+#include "pcre2_oracle.h"
 
 #include "regexp/driver.h"
 #include "regexp/matcher.h"
@@ -166,33 +167,7 @@ std::string randomSubject(std::mt19937& rng)
 /* PCRE2's first match as our record text ("ok N rec...", "ok 0"). */
 std::string pcre2First(const std::string& pattern, const std::string& subject, int groupCount, bool* ok)
 {
-    int err = 0;
-    PCRE2_SIZE off = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED, 0, &err,
-                                     &off, nullptr);
-    *ok = code != nullptr;
-    if (!code)
-        return "";
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
-    std::string out;
-    if (rc == PCRE2_ERROR_NOMATCH) {
-        out = "ok 0";
-    } else if (rc < 0) {
-        *ok = false;
-    } else {
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-        out = "ok " + std::to_string(groupCount);
-        for (int i = 0; i < groupCount; ++i) {
-            if (i >= rc || ov[2 * i] == PCRE2_UNSET)
-                out += " -";
-            else
-                out += " " + std::to_string(ov[2 * i]) + "+" + std::to_string(ov[2 * i + 1] - ov[2 * i]);
-        }
-    }
-    pcre2_match_data_free(md);
-    pcre2_code_free(code);
-    return out;
+    return qortest::pcre2FirstMatch(pattern, subject, groupCount, 0, ok);
 }
 #endif
 
@@ -305,34 +280,7 @@ TEST(Differential, ExhaustiveSmallWorld_AgreesWithPcre2)
 std::string pcre2FirstUtf(const std::string& pattern, const std::string& subject, int groupCount, bool caseless,
                           bool* ok)
 {
-    int err = 0;
-    PCRE2_SIZE off = 0;
-    const uint32_t flags = PCRE2_UTF | (caseless ? PCRE2_CASELESS : 0);
-    pcre2_code* code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED, flags, &err, &off, nullptr);
-    *ok = code != nullptr;
-    if (!code)
-        return "";
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
-    std::string out;
-    if (rc == PCRE2_ERROR_NOMATCH) {
-        out = "ok 0";
-    } else if (rc < 0) {
-        *ok = false;
-    } else {
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-        out = "ok " + std::to_string(groupCount);
-        for (int i = 0; i < groupCount; ++i) {
-            if (i >= rc || ov[2 * i] == PCRE2_UNSET)
-                out += " -";
-            else
-                out += " " + std::to_string(ov[2 * i]) + "+" + std::to_string(ov[2 * i + 1] - ov[2 * i]);
-        }
-    }
-    pcre2_match_data_free(md);
-    pcre2_code_free(code);
-    return out;
+    return qortest::pcre2FirstMatch(pattern, subject, groupCount, PCRE2_UTF | (caseless ? PCRE2_CASELESS : 0), ok);
 }
 #endif
 

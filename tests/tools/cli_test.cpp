@@ -2,6 +2,8 @@
 // output and exit status compared with a table of cases.
 #include "qorch.h"
 
+#include "tool_support.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,26 +18,9 @@
 
 namespace {
 
-struct ToolRun {
-    std::string out;
-    std::string err;
-    int status;
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qortooltest::quote;
+using qortooltest::readFile;
+using qortooltest::ToolRun;
 
 ToolRun run(const std::vector<std::string>& args, const std::string& input)
 {
@@ -45,12 +30,8 @@ ToolRun run(const std::vector<std::string>& args, const std::string& input)
     const std::string outPath = dir + "_out";
     const std::string errPath = dir + "_err";
     std::ofstream(inPath, std::ios::binary) << input;
-    std::string cmd = quote(QORCH_TOOL_PATH);
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " < " + quote(inPath) + " > " + quote(outPath) + " 2> " + quote(errPath);
-    const int raw = std::system(cmd.c_str());
-    ToolRun r{readFile(outPath), readFile(errPath), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
-    return r;
+    const int status = qortooltest::runShell(quote(QORCH_TOOL_PATH), args, inPath, outPath, errPath);
+    return {readFile(outPath), readFile(errPath), status};
 }
 
 struct Case {
@@ -147,11 +128,8 @@ ToolRun runStream(const std::string& env, const std::vector<std::string>& args, 
     const std::string inPath = dir + "_in", outPath = outTarget.empty() ? dir + "_out" : outTarget, errPath = dir + "_err";
     std::ofstream(inPath, std::ios::binary) << input;
     std::remove((dir + "_out").c_str());
-    std::string cmd = env + " " + quote(QORCH_TOOL_PATH);
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " < " + quote(inPath) + " > " + quote(outPath) + " 2> " + quote(errPath);
-    const int raw = std::system(cmd.c_str());
-    return {outTarget.empty() ? readFile(outPath) : "", readFile(errPath), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+    const int status = qortooltest::runShell(env + " " + quote(QORCH_TOOL_PATH), args, inPath, outPath, errPath);
+    return {outTarget.empty() ? readFile(outPath) : "", readFile(errPath), status};
 }
 
 // The line that hash prints for the library's hash of s on standard input.

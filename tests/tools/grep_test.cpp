@@ -3,6 +3,8 @@
 // exit status; the block search compared with the line search.
 #include "qorch.h"
 
+#include "tool_support.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -23,26 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct GrepRun {
-    std::string out;
-    std::string err;
-    int status;
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qortooltest::quote;
+using qortooltest::readFile;
+using GrepRun = qortooltest::ToolRun;
 
 void writeFile(const fs::path& path, const std::string& text)
 {
@@ -66,12 +51,10 @@ GrepRun grep(const fs::path& dir, const std::vector<std::string>& args, const st
 {
     const std::string in = (dir / ".in").string(), out = (dir / ".out").string(), err = (dir / ".err").string();
     std::ofstream(in, std::ios::binary) << input;
-    std::string cmd = "cd " + quote(dir.string()) + " && " + (env.empty() ? "" : "env " + env + " ") +
-                      quote(QORCH_TOOL_PATH) + " grep";
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " < " + quote(in) + " > " + quote(stdoutTo.empty() ? out : stdoutTo) + " 2> " + quote(err);
-    const int raw = std::system(cmd.c_str());
-    GrepRun r{readFile(out), readFile(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+    const std::string prefix = "cd " + quote(dir.string()) + " && " + (env.empty() ? "" : "env " + env + " ") +
+                               quote(QORCH_TOOL_PATH) + " grep";
+    const int status = qortooltest::runShell(prefix, args, in, stdoutTo.empty() ? out : stdoutTo, err);
+    GrepRun r{readFile(out), readFile(err), status};
     fs::remove(in);
     fs::remove(out);
     fs::remove(err);

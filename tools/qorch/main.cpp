@@ -28,11 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace {
 
 constexpr size_t kPiece = 1 << 16;
@@ -58,15 +53,6 @@ int usage()
     return 2;
 }
 
-void binaryMode(std::FILE* f)
-{
-#if defined(_WIN32)
-    _setmode(_fileno(f), _O_BINARY);
-#else
-    (void)f;
-#endif
-}
-
 // An input: a named file or standard input ("-" or no name).
 struct Input {
     std::FILE* f = nullptr;
@@ -77,7 +63,7 @@ struct Input {
         if (path == nullptr || std::strcmp(path, "-") == 0) {
             f = stdin;
             name = "(standard input)";
-            binaryMode(stdin);
+            qorchtool::binaryMode(stdin);
         } else {
             f = std::fopen(path, "rb");
             name = path;
@@ -157,7 +143,7 @@ int cmdTrim(int argc, char** argv)
     Input in(nullptr);
     std::string line;
     bool lf = false;
-    binaryMode(stdout);
+    qorchtool::binaryMode(stdout);
     while (in.readLine(line, lf)) {
         writeAll(qorch::trim(line, set));
         if (lf) writeAll("\n");

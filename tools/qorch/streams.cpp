@@ -43,8 +43,6 @@
 
 namespace qorchtool {
 
-namespace {
-
 void binaryMode(std::FILE* f)
 {
 #if defined(_WIN32)
@@ -53,6 +51,8 @@ void binaryMode(std::FILE* f)
     (void)f;
 #endif
 }
+
+namespace {
 
 int usage()
 {

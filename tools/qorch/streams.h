@@ -6,6 +6,7 @@
 #ifndef QORCH_TOOL_STREAMS_H
 #define QORCH_TOOL_STREAMS_H
 
+#include <cstdio>
 #include <string>
 
 namespace qorchtool {
@@ -13,6 +14,9 @@ namespace qorchtool {
 /* "\n", "\t", "\r", "\0", "\\", "\xHH" and plain characters, for delimiters,
  * sets and needles. */
 std::string unescape(const char* s);
+
+/* Puts f in binary mode where the system tells text from binary files. */
+void binaryMode(std::FILE* f);
 
 int cmdReplace(int argc, char** argv);
 int cmdFind(int argc, char** argv);

@@ -136,7 +136,9 @@ inline Qor32s charWidth(const Search& s, Qor32s pos)
 {
     if (s.ctx.format != 1)
         return 1;
-    return reDecodeUtf8(s.S + pos, s.L - pos).width;
+    /* Characters are read in the whole subject, not only up to the literal
+     * cut, so that the cut never changes where a character ends. */
+    return reDecodeUtf8(s.S + pos, s.L + s.ctx.extra - pos).width;
 }
 
 /* (Prefilter) The first start at or after pos that the literal prefilter
@@ -264,7 +266,7 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         }
         if (p.prefilter == rePrefilterLiteral && pos > s.litAt - p.runMin)
             continue;  /* past the window of the literal found: look again */
-        if (s.ctx.format == 1 && pos < s.L && reInsideChar(S + walkStart, S + pos, S + s.L)) {
+        if (s.ctx.format == 1 && pos < s.L && reInsideChar(S + walkStart, S + pos, S + s.L + s.ctx.extra)) {
             ++pos;
             continue;
         }

@@ -33,6 +33,21 @@ const std::string& twain()
     return text;
 }
 
+std::string twainOfSize(size_t n)
+{
+    const std::string& t = twain();
+    std::string s;
+    while (s.size() < n) s += t.substr(0, std::min(t.size(), n - s.size()));
+    return s;
+}
+
+std::string sizeName(size_t bytes)
+{
+    if (bytes >= 1024 * 1024) return std::to_string(bytes >> 20) + "MiB";
+    if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
+    return std::to_string(bytes) + "B";
+}
+
 std::vector<std::string_view> bookLines()
 {
     std::vector<std::string_view> lines;

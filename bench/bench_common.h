@@ -18,6 +18,10 @@ const std::string& dataFile(const std::string& name);
 const std::string& twain();
 // Every non-empty line of both books, without its line end.
 std::vector<std::string_view> bookLines();
+// The English text repeated (and cut) to n bytes.
+std::string twainOfSize(size_t n);
+// A size for a benchmark name: "64B", "4KiB", "16MiB".
+std::string sizeName(size_t bytes);
 
 // Median seconds of one call of f, over 11 runs of enough calls for ~20 ms.
 double medianSeconds(const std::function<void()>& f);

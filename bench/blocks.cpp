@@ -48,12 +48,6 @@ void check(bool ok, const std::string& what)
     }
 }
 
-std::string sizeName(size_t bytes)
-{
-    if (bytes >= 1024 * 1024) return std::to_string(bytes >> 20) + "MiB";
-    if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
-    return std::to_string(bytes) + "B";
-}
 
 } // namespace
 
@@ -70,17 +64,17 @@ int main(int argc, char** argv)
         ownCopy_8u(src.data() + 3, a.data() + 5, len);
         std::memcpy(b.data() + 5, src.data() + 3, n);
         check(a == b, "copy");
-        line("Copy_8u " + sizeName(n), "memcpy", double(n), [&] { ownCopy_8u(src.data() + 3, a.data() + 5, len); benchmark::ClobberMemory(); },
+        line("Copy_8u " + qorbench::sizeName(n), "memcpy", double(n), [&] { ownCopy_8u(src.data() + 3, a.data() + 5, len); benchmark::ClobberMemory(); },
              [&] { std::memcpy(b.data() + 5, src.data() + 3, n); benchmark::ClobberMemory(); });
         ownMove_8u(a.data() + 6, a.data() + 5, len);
         std::memmove(b.data() + 5, b.data() + 6, n);
         check(a == b, "move");
-        line("Move_8u " + sizeName(n), "memmove", double(n), [&] { ownMove_8u(a.data() + 6, a.data() + 5, len); benchmark::ClobberMemory(); },
+        line("Move_8u " + qorbench::sizeName(n), "memmove", double(n), [&] { ownMove_8u(a.data() + 6, a.data() + 5, len); benchmark::ClobberMemory(); },
              [&] { std::memmove(b.data() + 5, b.data() + 6, n); benchmark::ClobberMemory(); });
         ownZero_8u(a.data() + 5, len);
         std::memset(b.data() + 5, 0, n);
         check(a == b, "zero");
-        line("Zero_8u " + sizeName(n), "memset", double(n), [&] { ownZero_8u(a.data() + 5, len); benchmark::ClobberMemory(); },
+        line("Zero_8u " + qorbench::sizeName(n), "memset", double(n), [&] { ownZero_8u(a.data() + 5, len); benchmark::ClobberMemory(); },
              [&] { std::memset(b.data() + 5, 0, n); benchmark::ClobberMemory(); });
     }
     return 0;

@@ -42,12 +42,6 @@ namespace {
 const size_t kSizes[] = {64, 4096, 256 * 1024, 16 * 1024 * 1024};
 const Qor32s kNeedles[] = {4, 8, 16, 64};
 
-std::string sizeName(size_t n)
-{
-    if (n >= 1024 * 1024) return std::to_string(n >> 20) + "MiB";
-    if (n >= 1024) return std::to_string(n >> 10) + "KiB";
-    return std::to_string(n) + "B";
-}
 
 const std::string& corpus()
 {
@@ -230,7 +224,7 @@ void registerAll()
                             std::fprintf(stderr, "%s %s size %zu m %d: got %d, want %d\n", fam.name, impl.name, size, m, got, want);
                             std::exit(1);
                         }
-                        const std::string name = std::string(fam.name) + "/" + sizeName(size) + "/m" + std::to_string(m) + "/" +
+                        const std::string name = std::string(fam.name) + "/" + qorbench::sizeName(size) + "/m" + std::to_string(m) + "/" +
                                                  (present ? "present" : "absent") + "/" + impl.name;
                         const Search fn = impl.fn;
                         benchmark::RegisterBenchmark(name.c_str(), [c, fn, bytes](benchmark::State& st) {
@@ -294,10 +288,10 @@ private:
         for (size_t size : kSizes) {
             for (Qor32s m : kNeedles) {
                 for (const char* pres : {"present", "absent"}) {
-                    const std::string key = fam + "/" + sizeName(size) + "/m" + std::to_string(m) + "/" + pres + "/";
+                    const std::string key = fam + "/" + qorbench::sizeName(size) + "/m" + std::to_string(m) + "/" + pres + "/";
                     const double o = get(key + ours);
                     if (o == 0.0) continue;
-                    std::printf("%-28s %10.2f", (sizeName(size) + " m" + std::to_string(m) + " " + pres).c_str(), o / 1e9);
+                    std::printf("%-28s %10.2f", (qorbench::sizeName(size) + " m" + std::to_string(m) + " " + pres).c_str(), o / 1e9);
                     for (size_t i = 0; i < peers.size(); ++i) {
                         const double p = get(key + peers[i]);
                         const double ratio = p > 0 ? o / p : 0.0;
@@ -327,10 +321,10 @@ private:
         int count = 0;
         for (size_t size : kSizes) {
             for (Qor32s m : kNeedles) {
-                const std::string tail = "/" + sizeName(size) + "/m" + std::to_string(m) + "/absent/";
+                const std::string tail = "/" + qorbench::sizeName(size) + "/m" + std::to_string(m) + "/absent/";
                 const double r = get("findrev8" + tail + "qorsFindRev_8u"), f = get("find8" + tail + "qorsFind_8u");
                 if (r == 0.0 || f == 0.0) continue;
-                std::printf("%-28s %10.2f %10.2f %7.2fx\n", (sizeName(size) + " m" + std::to_string(m)).c_str(), r / 1e9, f / 1e9, r / f);
+                std::printf("%-28s %10.2f %10.2f %7.2fx\n", (qorbench::sizeName(size) + " m" + std::to_string(m)).c_str(), r / 1e9, f / 1e9, r / f);
                 logSum += std::log(r / f);
                 ++count;
             }

@@ -55,21 +55,7 @@ void check(bool ok, const std::string& what)
 
 const size_t kSizes[] = {64, 256, 4096, 256 * 1024, 1024 * 1024, 16 * 1024 * 1024};
 
-std::string sizeName(size_t bytes)
-{
-    if (bytes >= 1024 * 1024) return std::to_string(bytes >> 20) + "MiB";
-    if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
-    return std::to_string(bytes) + "B";
-}
 
-// The English text repeated to n bytes.
-std::string text(size_t n)
-{
-    const std::string& t = qorbench::twain();
-    std::string s;
-    while (s.size() < n) s += t.substr(0, std::min(t.size(), n - s.size()));
-    return s;
-}
 
 // Bytes that never occur in the corpus, so a planted one is the only hit.
 std::string absentBytes(size_t count)
@@ -123,7 +109,7 @@ void benchFindC8()
 {
     const char sought = absentBytes(1)[0];
     for (size_t n : kSizes) {
-        std::string fwd = text(n), rev = fwd;
+        std::string fwd = qorbench::twainOfSize(n), rev = fwd;
         fwd[n - 1] = sought;  // the only hit: the last byte
         rev[0] = sought;      // the only hit: the first byte
         Qor32s pos = -2;
@@ -131,17 +117,17 @@ void benchFindC8()
         check(pos == static_cast<Qor32s>(n - 1) && std::memchr(fwd.data(), sought, n) == fwd.data() + n - 1, "FindC_8u");
         qorsFindRevC_8u(u8(rev), static_cast<Qor32s>(n), sought, &pos);
         check(pos == 0 && memrchr(rev.data(), sought, n) == rev.data(), "FindRevC_8u");
-        line("FindC_8u " + sizeName(n), "memchr", double(n),
+        line("FindC_8u " + qorbench::sizeName(n), "memchr", double(n),
              [&] { Qor32s p; qorsFindC_8u(u8(fwd), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
              [&] { benchmark::DoNotOptimize(std::memchr(fwd.data(), sought, n)); });
-        line("FindRevC_8u " + sizeName(n), "memrchr", double(n),
+        line("FindRevC_8u " + qorbench::sizeName(n), "memrchr", double(n),
              [&] { Qor32s p; qorsFindRevC_8u(u8(rev), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
              [&] { benchmark::DoNotOptimize(memrchr(rev.data(), sought, n)); });
         if (n >= 4096) {
-            line("FindC_8u " + sizeName(n), "16-byte load loop", double(n),
+            line("FindC_8u " + qorbench::sizeName(n), "16-byte load loop", double(n),
                  [&] { Qor32s p; qorsFindC_8u(u8(fwd), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
                  [&] { benchmark::DoNotOptimize(loadLoop16<true>(fwd.data(), n)); });
-            line("FindRevC_8u " + sizeName(n), "16-byte load loop", double(n),
+            line("FindRevC_8u " + qorbench::sizeName(n), "16-byte load loop", double(n),
                  [&] { Qor32s p; qorsFindRevC_8u(u8(rev), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
                  [&] { benchmark::DoNotOptimize(loadLoop16<false>(rev.data(), n)); });
         }
@@ -154,7 +140,7 @@ void benchFindCAny8()
         const std::string set = absentBytes(setSize);
         const std::string_view setView(set);
         for (size_t n : kSizes) {
-            std::string s = text(n);
+            std::string s = qorbench::twainOfSize(n);
             s[n - 1] = set[setSize / 2];
             const std::string z = s;  // std::string keeps a terminator after the last byte
             const std::string_view view(s);
@@ -163,7 +149,7 @@ void benchFindCAny8()
             check(pos == static_cast<Qor32s>(n - 1) && std::strpbrk(z.c_str(), set.c_str()) == z.c_str() + n - 1 &&
                       view.find_first_of(setView) == n - 1,
                   "FindCAny_8u");
-            const std::string name = "FindCAny_8u set" + std::to_string(setSize) + " " + sizeName(n);
+            const std::string name = "FindCAny_8u set" + std::to_string(setSize) + " " + qorbench::sizeName(n);
             auto ours = [&] {
                 Qor32s p;
                 qorsFindCAny_8u(u8(s), static_cast<Qor32s>(n), u8(set), static_cast<Qor32s>(setSize), &p);
@@ -181,7 +167,7 @@ void benchFind16()
     const char16_t sought = static_cast<unsigned char>(absentBytes(1)[0]);
     for (size_t bytes : kSizes) {
         const size_t n = bytes / 2;
-        std::u16string fwd = widen(text(n)), rev = fwd;
+        std::u16string fwd = widen(qorbench::twainOfSize(n)), rev = fwd;
         fwd[n - 1] = sought;
         rev[0] = sought;
         const std::u16string_view fv(fwd), rv(rev);
@@ -190,10 +176,10 @@ void benchFind16()
         check(pos == static_cast<Qor32s>(n - 1) && fv.find(sought) == n - 1, "FindC_16u");
         qorsFindRevC_16u(u16(rev), static_cast<Qor32s>(n), sought, &pos);
         check(pos == 0 && rv.rfind(sought) == 0, "FindRevC_16u");
-        line("FindC_16u " + sizeName(bytes), "u16string_view::find", double(bytes),
+        line("FindC_16u " + qorbench::sizeName(bytes), "u16string_view::find", double(bytes),
              [&] { Qor32s p; qorsFindC_16u(u16(fwd), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
              [&] { benchmark::DoNotOptimize(fv.find(sought)); });
-        line("FindRevC_16u " + sizeName(bytes), "u16string_view::rfind", double(bytes),
+        line("FindRevC_16u " + qorbench::sizeName(bytes), "u16string_view::rfind", double(bytes),
              [&] { Qor32s p; qorsFindRevC_16u(u16(rev), static_cast<Qor32s>(n), sought, &p); benchmark::DoNotOptimize(p); },
              [&] { benchmark::DoNotOptimize(rv.rfind(sought)); });
     }
@@ -202,7 +188,7 @@ void benchFind16()
         const std::u16string_view setView(set);
         for (size_t bytes : kSizes) {
             const size_t n = bytes / 2;
-            std::u16string s = widen(text(n)), r = s;
+            std::u16string s = widen(qorbench::twainOfSize(n)), r = s;
             s[n - 1] = set[setSize / 2];
             r[0] = set[setSize / 2];
             const std::u16string_view view(s), rview(r);
@@ -211,7 +197,7 @@ void benchFind16()
             check(pos == static_cast<Qor32s>(n - 1) && view.find_first_of(setView) == n - 1, "FindCAny_16u");
             qorsFindRevCAny_16u(u16(r), static_cast<Qor32s>(n), u16(set), static_cast<Qor32s>(setSize), &pos);
             check(pos == 0 && rview.find_last_of(setView) == 0, "FindRevCAny_16u");
-            const std::string tail = " set" + std::to_string(setSize) + " " + sizeName(bytes);
+            const std::string tail = " set" + std::to_string(setSize) + " " + qorbench::sizeName(bytes);
             line("FindCAny_16u" + tail, "u16string_view::find_first_of", double(bytes),
                  [&] {
                      Qor32s p;

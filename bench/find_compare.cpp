@@ -30,27 +30,14 @@ void line(const std::string& name, const char* peer, double bytes, const std::fu
     std::fflush(stdout);
 }
 
-std::string sizeName(size_t bytes)
-{
-    if (bytes >= 1024 * 1024) return std::to_string(bytes >> 20) + "MiB";
-    if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
-    return std::to_string(bytes) + "B";
-}
 
-std::string text(size_t n)
-{
-    const std::string& t = qorbench::twain();
-    std::string s;
-    while (s.size() < n) s += t.substr(0, std::min(t.size(), n - s.size()));
-    return s;
-}
 
 } // namespace
 
 int main()
 {
     for (size_t n : {size_t{64}, size_t{4096}, size_t{256} << 10, size_t{1} << 20, size_t{16} << 20}) {
-        const std::string a = text(n), b = a;
+        const std::string a = qorbench::twainOfSize(n), b = a;
         const Qor8u* pa = reinterpret_cast<const Qor8u*>(a.data());
         const Qor8u* pb = reinterpret_cast<const Qor8u*>(b.data());
         Qor32s r = -1;
@@ -58,15 +45,15 @@ int main()
             std::fprintf(stderr, "results differ\n");
             return 3;
         }
-        line("Compare_8u " + sizeName(n), "memcmp", double(n),
+        line("Compare_8u " + qorbench::sizeName(n), "memcmp", double(n),
              [&] { Qor32s v; qorsCompare_8u(pa, pb, static_cast<Qor32s>(n), &v); benchmark::DoNotOptimize(v); },
              [&] { benchmark::DoNotOptimize(std::memcmp(a.data(), b.data(), n)); });
-        line("Equal_8u " + sizeName(n), "memcmp", double(n),
+        line("Equal_8u " + qorbench::sizeName(n), "memcmp", double(n),
              [&] { Qor32s v; qorsEqual_8u(pa, pb, static_cast<Qor32s>(n), &v); benchmark::DoNotOptimize(v); },
              [&] { benchmark::DoNotOptimize(std::memcmp(a.data(), b.data(), n)); });
         std::vector<Qor16u> wa(n / 2), wb(n / 2);
         for (size_t i = 0; i < n / 2; ++i) wa[i] = wb[i] = static_cast<unsigned char>(a[i]);
-        line("Compare_16u " + sizeName(n), "memcmp", double(n),
+        line("Compare_16u " + qorbench::sizeName(n), "memcmp", double(n),
              [&] { Qor32s v; qorsCompare_16u(wa.data(), wb.data(), static_cast<Qor32s>(n / 2), &v); benchmark::DoNotOptimize(v); },
              [&] { benchmark::DoNotOptimize(std::memcmp(wa.data(), wb.data(), n)); });
     }

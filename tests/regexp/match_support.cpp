@@ -13,7 +13,8 @@
 
 namespace qortest {
 
-std::unique_ptr<CompiledPattern> compilePattern(const std::string& pattern, const std::string& options)
+std::unique_ptr<CompiledPattern> compilePattern(const std::string& pattern, const std::string& options,
+                                                size_t misalign)
 {
     auto cp = std::make_unique<CompiledPattern>();
     Qor32s size = 0;
@@ -21,10 +22,10 @@ std::unique_ptr<CompiledPattern> compilePattern(const std::string& pattern, cons
         cp->status = qorStsLength;
         return cp;
     }
-    cp->storage.assign(static_cast<size_t>(size) + 16, 0);
+    cp->storage.assign(static_cast<size_t>(size) + 16 + misalign, 0);
     /* 16-byte alignment keeps 32-bit and 64-bit layouts alike. */
     auto base = reinterpret_cast<uintptr_t>(cp->storage.data());
-    cp->re = reinterpret_cast<QorsRegExp*>((base + 15) & ~uintptr_t{15});
+    cp->re = reinterpret_cast<QorsRegExp*>(((base + 15) & ~uintptr_t{15}) + misalign);
     cp->status = qorsRegExpInit(pattern.c_str(), options.c_str(), cp->re, &cp->errOffset);
     return cp;
 }

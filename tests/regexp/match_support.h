@@ -21,8 +21,11 @@ struct CompiledPattern {
     Qor32s errOffset = -1;
 };
 
-/* Compiles pattern with options (qorsRegExpInit); status tells the result. */
-std::unique_ptr<CompiledPattern> compilePattern(const std::string& pattern, const std::string& options);
+/* Compiles pattern with options (qorsRegExpInit); status tells the result.
+ * The object starts `misalign` bytes past a 16-byte boundary of its storage
+ * (a multiple of 4: what a 32-bit allocator may give). */
+std::unique_ptr<CompiledPattern> compilePattern(const std::string& pattern, const std::string& options,
+                                                size_t misalign = 0);
 
 struct FindResult {
     QorStatus status = qorStsOk;

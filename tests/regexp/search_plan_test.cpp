@@ -143,8 +143,11 @@ TEST(SearchPlan, Table_PatternToPlan)
  * enter it, and a search leaves the object as it was. */
 TEST(SearchPlan, PureAndOnlyRead)
 {
+    /* Objects at every 4-byte alignment: a 32-bit allocator gives 8. */
+    for (size_t misalign : {0, 4, 8, 12})
     for (const PlanCase& c : kPlans) {
-        auto cp = qortest::compilePattern(c.pattern, c.options);
+        SCOPED_TRACE(testing::Message() << "object " << misalign << " bytes past 16");
+        auto cp = qortest::compilePattern(c.pattern, c.options, misalign);
         ASSERT_EQ(cp->status, qorStsOk);
         const std::vector<Qor8u> before = cp->storage;
         SearchPlan* again = new SearchPlan;
@@ -178,9 +181,11 @@ TEST(SearchPlan, PureAndOnlyRead)
         qortest::runFind(cp->re, "xx Twain Sawyer singing\nab", 4, false);
         qortest::runFind(cp->re, "xx Twain Sawyer singing\nab", 4, true);
         std::vector<Qor8u> after = cp->storage;
-        /* Only the two fields the setters changed differ. */
-        std::memcpy(after.data() + offsetof(ReHeader, matchLimit), before.data() + offsetof(ReHeader, matchLimit), 4);
-        std::memcpy(after.data() + offsetof(ReHeader, format), before.data() + offsetof(ReHeader, format), 4);
+        /* Only the two fields the setters changed differ. The object lies
+         * where its storage's alignment put it, not always at its start. */
+        const size_t at = static_cast<size_t>(reinterpret_cast<const Qor8u*>(cp->re) - cp->storage.data());
+        for (size_t field : {offsetof(ReHeader, matchLimit), offsetof(ReHeader, format)})
+            std::memcpy(after.data() + at + field, before.data() + at + field, 4);
         EXPECT_TRUE(after == before) << c.pattern;
     }
 }

@@ -359,7 +359,7 @@ struct Utf8Gen {
     }
 };
 
-std::string randomUtf8Subject(std::mt19937& rng)
+[[maybe_unused]] std::string randomUtf8Subject(std::mt19937& rng)
 {
     const int n = static_cast<int>(rng() % 8);
     std::string s;

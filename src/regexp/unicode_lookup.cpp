@@ -93,8 +93,10 @@ inline bool categoryMatches(const ReCharProps& p, Qor32s code)
     const unsigned inRange = (p.category & code) == code;
     /* A listed code point: the same major class, and a shared minor bit
      * unless the code names the whole class. */
-    const unsigned listed = (majorBits(p.category) == majorBits(code)) &
-                            ((minorBits(code) == 0) | ((minorBits(p.category) & code) != 0));
+    const unsigned sameMajor = majorBits(p.category) == majorBits(code);
+    const unsigned wholeClass = minorBits(code) == 0;
+    const unsigned sharedMinor = (minorBits(p.category) & code) != 0;
+    const unsigned listed = sameMajor & (wholeClass | sharedMinor);
     /* An unassigned code point matches only the unassigned category. */
     const unsigned unassigned = code == reCategoryUnassigned;
     /* Bit k of the three answers is the one for kind k; chosen without a branch. */

@@ -32,7 +32,7 @@
  * per set bit of its key, by population counts), so no store waits for the
  * count of the store before it and the next block waits only for one sum;
  * the shuffles index the table rows by key times 16 straight from the mask;
- * and the constant vectors are read from memory (see k16x). Runs of ASCII
+ * and the constant vectors are read from memory (text/splat.h). Runs of ASCII
  * go 32 units a step through 32-byte loads and one 32-byte store.
  *
  * The block encoders store 16 bytes at a time, of which only the packed
@@ -44,6 +44,7 @@
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
+#include "text/splat.h"
 #include "text/utf.h"
 
 
@@ -194,35 +195,9 @@ constexpr PackTable2 makePackTable2()
 
 constexpr PackTable2 kPack2 = makePackTable2();
 
+using qorsplat::k16;
 #ifdef __AVX2__
-/* Constant vectors of one 16-bit value, read from memory in the AVX2 build.
- * The compiler would otherwise build each one from an immediate (three
- * instructions) at every use in the block loop, where the registers run
- * out; a variable whose value it cannot see is read by the instruction that
- * uses it instead. Nothing writes these. (At 16 bytes the immediates measure
- * faster, so the default build keeps them.) */
-} // namespace
-namespace qorutf16 {
-template <Qor16u V>
-struct Splat16 {
-    alignas(32) static Qor16u value[16];
-};
-template <Qor16u V>
-alignas(32) Qor16u Splat16<V>::value[16] = {V, V, V, V, V, V, V, V, V, V, V, V, V, V, V, V};
-} // namespace qorutf16
-namespace {
-
-template <Qor16u V>
-inline __m128i k16()
-{
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(qorutf16::Splat16<V>::value));
-}
-#else
-template <Qor16u V>
-inline __m128i k16()
-{
-    return _mm_set1_epi16(static_cast<short>(V));
-}
+using qorsplat::k16x;
 #endif
 
 /* Encodes 8 units u (native order, all below 0x800) to dst + o: one or two
@@ -319,11 +294,6 @@ inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
 /* 32-byte forms of the encoders, for the AVX2 build: 16 units u in one
  * vector, the same bytes stored at the same places as the 16-byte encoders
  * over its two halves in turn. */
-template <Qor16u V>
-inline __m256i k16x()
-{
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(qorutf16::Splat16<V>::value));
-}
 
 inline __m256i loadHalves(const Qor8u* lo, const Qor8u* hi)
 {

@@ -47,7 +47,6 @@
 #include "text/splat.h"
 #include "text/utf.h"
 
-
 #include <emmintrin.h>
 #include <tmmintrin.h>
 #ifdef __AVX2__
@@ -294,13 +293,6 @@ inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
 /* 32-byte forms of the encoders, for the AVX2 build: 16 units u in one
  * vector, the same bytes stored at the same places as the 16-byte encoders
  * over its two halves in turn. */
-
-inline __m256i loadHalves(const Qor8u* lo, const Qor8u* hi)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lo))),
-                                   _mm_load_si128(reinterpret_cast<const __m128i*>(hi)), 1);
-}
-
 inline void storeLo(Qor8u* p, __m256i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
 inline void storeHi(Qor8u* p, __m256i v)
 {

@@ -27,7 +27,13 @@
  * (with 8-unit blocks of ASCII).
  *
  * The AVX2 build encodes a block of 16 units without a surrogate in one
- * 32-byte vector, with the same shuffles and stores.
+ * 32-byte vector, with the same shuffle tables. There the output offsets of
+ * the four-unit groups all come from one mask (4 bytes a group and one more
+ * per set bit of its key, by population counts), so no store waits for the
+ * count of the store before it and the next block waits only for one sum;
+ * the shuffles index the table rows by key times 16 straight from the mask;
+ * and the constant vectors are read from memory (text/splat.h). Runs of ASCII
+ * go 32 units a step through 32-byte loads and one 32-byte store.
  *
  * The block encoders store 16 bytes at a time, of which only the packed
  * bytes count; a block writes at most 48 bytes and its last store reaches
@@ -38,6 +44,7 @@
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
+#include "text/splat.h"
 #include "text/utf.h"
 
 #include <emmintrin.h>
@@ -187,16 +194,19 @@ constexpr PackTable2 makePackTable2()
 
 constexpr PackTable2 kPack2 = makePackTable2();
 
-inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+using qorsplat::k16;
+#ifdef __AVX2__
+using qorsplat::k16x;
+#endif
 
 /* Encodes 8 units u (native order, all below 0x800) to dst + o: one or two
  * bytes each, packed by one shuffle into one 16-byte store. */
 inline void encodeBlock2(__m128i u, Qor8u* dst, Qor32s& o)
 {
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), _mm_setzero_si128());
-    const __m128i lead = _mm_or_si128(_mm_srli_epi16(u, 6), set16(0xC0));
-    const __m128i cont = _mm_or_si128(_mm_and_si128(u, set16(0x3F)), set16(0x80));
-    const __m128i two = _mm_or_si128(lead, _mm_slli_epi16(cont, 8));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, k16<0xFF80>()), _mm_setzero_si128());
+    // 110aaaaa in the low byte, 10bbbbbb in the high one
+    const __m128i bits = _mm_and_si128(_mm_or_si128(_mm_srli_epi16(u, 6), _mm_slli_epi16(u, 8)), k16<0x3F1F>());
+    const __m128i two = _mm_or_si128(bits, k16<0x80C0>());
     const __m128i v = _mm_or_si128(_mm_and_si128(ascii, u), _mm_andnot_si128(ascii, two));
     const unsigned key = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFF;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
@@ -208,12 +218,12 @@ inline void encodeBlock2(__m128i u, Qor8u* dst, Qor32s& o)
 inline __m128i lastAndAsciiBytes(__m128i u)
 {
     const __m128i lowByteTwice = _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
-    return _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(u, lowByteTwice), set16(0x3F7F)), set16(0x8000));
+    return _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(u, lowByteTwice), k16<0x3F7F>()), k16<0x8000>());
 }
 
 inline __m128i splitLeadBits(__m128i u)
 {
-    return _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi16(u, 4), set16(0x0FFC)), set16(0x0140));
+    return _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi16(u, 4), k16<0x0FFC>()), k16<0x0140>());
 }
 
 /* Encodes 8 units u (native order, all 0x800 and above, no surrogates) to
@@ -221,7 +231,7 @@ inline __m128i splitLeadBits(__m128i u)
 inline void encodeBlock3(__m128i u, Qor8u* dst, Qor32s& o)
 {
     const __m128i last = lastAndAsciiBytes(u);
-    const __m128i leads = _mm_or_si128(splitLeadBits(u), set16(0x80E0)); // 1110aaaa, 10bbbbbb
+    const __m128i leads = _mm_or_si128(splitLeadBits(u), k16<0x80E0>()); // 1110aaaa, 10bbbbbb
     const __m128i pack = _mm_setr_epi8(2, 3, 1, 6, 7, 5, 10, 11, 9, 14, 15, 13, -128, -128, -128, -128);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_shuffle_epi8(_mm_unpacklo_epi16(last, leads), pack));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 12), _mm_shuffle_epi8(_mm_unpackhi_epi16(last, leads), pack));
@@ -231,7 +241,7 @@ inline void encodeBlock3(__m128i u, Qor8u* dst, Qor32s& o)
 /* lt800: 0xFFFF in the lanes of u below 0x800. */
 inline void encodeBlock(__m128i u, __m128i lt800, Qor8u* dst, Qor32s& o)
 {
-    const __m128i lt80 = _mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFF80)), _mm_setzero_si128());
+    const __m128i lt80 = _mm_cmpeq_epi16(_mm_and_si128(u, k16<0xFF80>()), _mm_setzero_si128());
     // low lane: the ASCII form (7 low bits) and the last byte 10xxxxxx,
     // both from the unit's low byte
     const __m128i lastAndAscii = lastAndAsciiBytes(u);
@@ -240,7 +250,7 @@ inline void encodeBlock(__m128i u, __m128i lt800, Qor8u* dst, Qor32s& o)
     // form (bit 11 is 0 there) and becomes the middle byte 10bbbbbb of a
     // three-byte form
     const __m128i split = splitLeadBits(u);
-    const __m128i leads = _mm_xor_si128(_mm_or_si128(split, set16(0xC0E0)), _mm_andnot_si128(lt800, set16(0x4000)));
+    const __m128i leads = _mm_xor_si128(_mm_or_si128(split, k16<0xC0E0>()), _mm_andnot_si128(lt800, k16<0x4000>()));
     const __m128i w0 = _mm_unpacklo_epi16(lastAndAscii, leads); // units 0..3
     const __m128i w1 = _mm_unpackhi_epi16(lastAndAscii, leads); // units 4..7
     // the keys of both halves: bits 0..3 units 0..3 below 0x80, bits 4..7
@@ -262,9 +272,9 @@ inline void encodeBlock(__m128i u, __m128i lt800, Qor8u* dst, Qor32s& o)
 inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
 {
     const __m128i pattern = _mm_set1_epi32(static_cast<int>(0xDC00D800u));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, set16(0xFC00)), pattern)) != 0xFFFF) return false;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, k16<0xFC00>()), pattern)) != 0xFFFF) return false;
     // per 32-bit lane: (high & 0x3FF) << 10 | (low & 0x3FF), plus 0x10000
-    const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(u, set16(0x3FF)), _mm_set1_epi32(0x00010400)),
+    const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(u, k16<0x3FF>()), _mm_set1_epi32(0x00010400)),
                                     _mm_set1_epi32(0x10000));
     // bytes F0 | v >> 18, then 80 | the 6-bit groups of v from the top
     const __m128i b0 = _mm_srli_epi32(v, 18);
@@ -283,14 +293,6 @@ inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
 /* 32-byte forms of the encoders, for the AVX2 build: 16 units u in one
  * vector, the same bytes stored at the same places as the 16-byte encoders
  * over its two halves in turn. */
-inline __m256i set16x(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
-
-inline __m256i loadHalves(const Qor8u* lo, const Qor8u* hi)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lo))),
-                                   _mm_load_si128(reinterpret_cast<const __m128i*>(hi)), 1);
-}
-
 inline void storeLo(Qor8u* p, __m256i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
 inline void storeHi(Qor8u* p, __m256i v)
 {
@@ -300,31 +302,35 @@ inline void storeHi(Qor8u* p, __m256i v)
 /* encodeBlock2 over 16 units, all below 0x800. */
 inline void encodeBlock2x(__m256i u, Qor8u* dst, Qor32s& o)
 {
-    const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(u, set16x(0xFF80)), _mm256_setzero_si256());
-    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(u, 6), set16x(0xC0));
-    const __m256i cont = _mm256_or_si256(_mm256_and_si256(u, set16x(0x3F)), set16x(0x80));
-    const __m256i two = _mm256_or_si256(lead, _mm256_slli_epi16(cont, 8));
+    const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(u, k16x<0xFF80>()), _mm256_setzero_si256());
+    // 110aaaaa in the low byte, 10bbbbbb in the high one
+    const __m256i bits = _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_slli_epi16(u, 8)),
+                                          k16x<0x3F1F>());
+    const __m256i two = _mm256_or_si256(bits, k16x<0x80C0>());
     const __m256i v = _mm256_blendv_epi8(two, u, ascii);
     // bits 0..7: units 0..7 ASCII, bits 16..23: units 8..15
     const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, ascii)));
-    const unsigned k0 = m & 0xFF, k1 = (m >> 16) & 0xFF;
-    const __m256i r = _mm256_shuffle_epi8(v, loadHalves(kPack2.shuffle[k0], kPack2.shuffle[k1]));
-    storeLo(dst + o, r);
-    o += kPack2.count[k0];
-    storeHi(dst + o, r);
-    o += kPack2.count[k1];
+    const auto packAt = [](__m128i w, unsigned key16) {
+        return _mm_shuffle_epi8(w, _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack2.shuffle[0][0] + key16)));
+    };
+    const __m128i r0 = packAt(_mm256_castsi256_si128(v), (m << 4) & 0xFF0);
+    const __m128i r1 = packAt(_mm256_extracti128_si256(v, 1), (m >> 12) & 0xFF0);
+    // 16 bytes a half, one fewer per ASCII unit
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), r0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16 - __builtin_popcount(m & 0xFF)), r1);
+    o += 32 - __builtin_popcount(m & 0xFF00FF);
 }
 
 inline __m256i lastAndAsciiBytesx(__m256i u)
 {
     const __m256i lowByteTwice = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14));
-    return _mm256_or_si256(_mm256_and_si256(_mm256_shuffle_epi8(u, lowByteTwice), set16x(0x3F7F)), set16x(0x8000));
+    return _mm256_or_si256(_mm256_and_si256(_mm256_shuffle_epi8(u, lowByteTwice), k16x<0x3F7F>()), k16x<0x8000>());
 }
 
 inline __m256i splitLeadBitsx(__m256i u)
 {
-    return _mm256_maddubs_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 4), set16x(0x0FFC)), set16x(0x0140));
+    return _mm256_maddubs_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 4), k16x<0x0FFC>()), k16x<0x0140>());
 }
 
 /* encodeBlock3 over 16 units, all 0x800 and above, no surrogates: 48 bytes
@@ -332,7 +338,7 @@ inline __m256i splitLeadBitsx(__m256i u)
 inline void encodeBlock3x(__m256i u, Qor8u* dst, Qor32s& o)
 {
     const __m256i last = lastAndAsciiBytesx(u);
-    const __m256i leads = _mm256_or_si256(splitLeadBitsx(u), set16x(0x80E0));
+    const __m256i leads = _mm256_or_si256(splitLeadBitsx(u), k16x<0x80E0>());
     const __m256i pack = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(2, 3, 1, 6, 7, 5, 10, 11, 9, 14, 15, 13, -128, -128, -128, -128));
     // lanes: units 0..3 and 8..11, then units 4..7 and 12..15
@@ -349,26 +355,32 @@ inline void encodeBlock3x(__m256i u, Qor8u* dst, Qor32s& o)
  * below 0x800. */
 inline void encodeBlockx(__m256i u, __m256i lt800, Qor8u* dst, Qor32s& o)
 {
-    const __m256i lt80 = _mm256_cmpeq_epi16(_mm256_and_si256(u, set16x(0xFF80)), _mm256_setzero_si256());
+    const __m256i lt80 = _mm256_cmpeq_epi16(_mm256_and_si256(u, k16x<0xFF80>()), _mm256_setzero_si256());
     const __m256i lastAndAscii = lastAndAsciiBytesx(u);
     const __m256i split = splitLeadBitsx(u);
-    const __m256i leads = _mm256_xor_si256(_mm256_or_si256(split, set16x(0xC0E0)), _mm256_andnot_si256(lt800, set16x(0x4000)));
+    const __m256i leads = _mm256_xor_si256(_mm256_or_si256(split, k16x<0xC0E0>()), _mm256_andnot_si256(lt800, k16x<0x4000>()));
     const __m256i w0 = _mm256_unpacklo_epi16(lastAndAscii, leads); // units 0..3, 8..11
     const __m256i w1 = _mm256_unpackhi_epi16(lastAndAscii, leads); // units 4..7, 12..15
     // keys of units 0..3, 4..7, 8..11, 12..15 in bytes 0..3 of the mask, inverted
     const __m256i below = _mm256_shuffle_epi32(_mm256_packs_epi16(lt80, lt800), _MM_SHUFFLE(3, 1, 2, 0));
     const unsigned m = ~static_cast<unsigned>(_mm256_movemask_epi8(below));
-    const unsigned k0 = m & 0xFF, k1 = (m >> 8) & 0xFF, k2 = (m >> 16) & 0xFF, k3 = m >> 24;
-    const __m256i r0 = _mm256_shuffle_epi8(w0, loadHalves(kPack.shuffle[k0], kPack.shuffle[k2]));
-    const __m256i r1 = _mm256_shuffle_epi8(w1, loadHalves(kPack.shuffle[k1], kPack.shuffle[k3]));
-    storeLo(dst + o, r0);
-    o += kPack.count[k0];
-    storeLo(dst + o, r1);
-    o += kPack.count[k1];
-    storeHi(dst + o, r0);
-    o += kPack.count[k2];
-    storeHi(dst + o, r1);
-    o += kPack.count[k3];
+    // the shuffle of each four units from its key times 16 (the row size)
+    const auto packAt = [](__m128i w, unsigned key16) {
+        return _mm_shuffle_epi8(w, _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack.shuffle[0][0] + key16)));
+    };
+    const __m128i q0 = packAt(_mm256_castsi256_si128(w0), (m << 4) & 0xFF0);
+    const __m128i q1 = packAt(_mm256_castsi256_si128(w1), (m >> 4) & 0xFF0);
+    const __m128i q2 = packAt(_mm256_extracti128_si256(w0, 1), (m >> 12) & 0xFF0);
+    const __m128i q3 = packAt(_mm256_extracti128_si256(w1, 1), (m >> 20) & 0xFF0);
+    // every four units give 4 bytes and one more per set bit of their key:
+    // the four offsets come from the mask at once, not one after another
+    const Qor32s c0 = 4 + __builtin_popcount(m & 0xFF), c1 = 8 + __builtin_popcount(m & 0xFFFF);
+    const Qor32s c2 = 12 + __builtin_popcount(m & 0xFFFFFF), c3 = 16 + __builtin_popcount(m);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), q0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + c0), q1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + c1), q2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + c2), q3);
+    o += c3;
 }
 
 template <bool BigEndian>
@@ -392,66 +404,79 @@ template <bool BigEndian>
 void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
     Qor32s i = 0, o = 0;
-    // Blocks of 16 units: all ASCII (one store), all below 0x800 (two
-    // two-byte encodes) or, per half, without surrogates (the three-byte
-    // encoder). They run while 32 units and 112 bytes of room remain: a
-    // block writes at most 48 bytes and leaves garbage at most 16 bytes past
-    // its count, and the 16 or more units left after it all fit in the room
-    // left and give at least 16 bytes, which overwrite that garbage.
+    // Blocks of 16 units. They run while 32 units and 112 bytes of room
+    // remain: a block writes at most 48 bytes and leaves garbage at most 16
+    // bytes past its count, and the 16 or more units left after it all fit
+    // in the room left and give at least 16 bytes, which overwrite that
+    // garbage.
     while (n - i >= 32 && cap - o >= 112) {
+#ifdef __AVX2__
+        const __m256i x = loadUnitsx<BigEndian>(src + i);
+        const __m128i x0 = _mm256_castsi256_si128(x), x1 = _mm256_extracti128_si256(x, 1);
+        if (_mm256_testz_si256(x, k16x<0xFF80>())) {
+#else
         const __m128i x0 = loadUnits<BigEndian>(src + i);
         const __m128i x1 = loadUnits<BigEndian>(src + i + 8);
-        const __m128i any = _mm_or_si128(x0, x1);
-        if (allZero(_mm_and_si128(any, set16(0xFF80)))) {
+        if (allZero(_mm_and_si128(_mm_or_si128(x0, x1), k16<0xFF80>()))) {
+#endif
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
             i += 16;
             o += 16;
             // a run of ASCII goes on 32 units a step
+#ifdef __AVX2__
+            while (n - i >= 64 && cap - o >= 144) {
+                const __m256i a0 = loadUnitsx<BigEndian>(src + i), a1 = loadUnitsx<BigEndian>(src + i + 16);
+                if (!_mm256_testz_si256(_mm256_or_si256(a0, a1), k16x<0xFF80>())) break;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + o),
+                                    _mm256_permute4x64_epi64(_mm256_packus_epi16(a0, a1), 0xD8));
+                i += 32;
+                o += 32;
+            }
+#else
             while (n - i >= 64 && cap - o >= 144) {
                 const __m128i a0 = loadUnits<BigEndian>(src + i), a1 = loadUnits<BigEndian>(src + i + 8);
                 const __m128i a2 = loadUnits<BigEndian>(src + i + 16), a3 = loadUnits<BigEndian>(src + i + 24);
                 const __m128i all = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3));
-                if (!allZero(_mm_and_si128(all, set16(0xFF80)))) break;
+                if (!allZero(_mm_and_si128(all, k16<0xFF80>()))) break;
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(a0, a1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16), _mm_packus_epi16(a2, a3));
                 i += 32;
                 o += 32;
             }
+#endif
             continue;
         }
 #ifdef __AVX2__
-        {
-            // the 16 units in one 32-byte vector: every block without a
-            // surrogate is encoded at once
-            const __m256i x = loadUnitsx<BigEndian>(src + i);
-            if (_mm256_testz_si256(x, set16x(0xF800))) {
-                encodeBlock2x(x, dst, o);
-                i += 16;
-                continue;
-            }
-            const __m256i top = _mm256_and_si256(x, set16x(0xF800));
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(top, set16x(0xD800))) == 0) {
-                const __m256i lt800 = _mm256_cmpeq_epi16(top, _mm256_setzero_si256());
-                if (_mm256_testz_si256(lt800, lt800)) encodeBlock3x(x, dst, o);
-                else encodeBlockx(x, lt800, dst, o);
-                i += 16;
-                continue;
-            }
+        if (_mm256_testz_si256(x, k16x<0xF800>())) {
+            encodeBlock2x(x, dst, o);
+            i += 16;
+            continue;
         }
-#endif
-        if (allZero(_mm_and_si128(any, set16(0xF800)))) {
+        const __m256i top = _mm256_and_si256(x, k16x<0xF800>());
+        const unsigned sur = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(top, k16x<0xD800>())));
+        if (sur == 0) {
+            const __m256i lt800 = _mm256_cmpeq_epi16(top, _mm256_setzero_si256());
+            if (_mm256_testz_si256(lt800, lt800)) encodeBlock3x(x, dst, o);
+            else encodeBlockx(x, lt800, dst, o);
+            i += 16;
+            continue;
+        }
+        const __m128i lt800a = _mm256_castsi256_si128(_mm256_cmpeq_epi16(top, _mm256_setzero_si256()));
+        const bool firstHasSurrogate = (sur & 0xFFFF) != 0;
+#else
+        if (allZero(_mm_and_si128(_mm_or_si128(x0, x1), k16<0xF800>()))) {
             encodeBlock2(x0, dst, o);
             encodeBlock2(x1, dst, o);
             i += 16;
             continue;
         }
-        const __m128i top0 = _mm_and_si128(x0, set16(0xF800)), top1 = _mm_and_si128(x1, set16(0xF800));
+        const __m128i top0 = _mm_and_si128(x0, k16<0xF800>()), top1 = _mm_and_si128(x1, k16<0xF800>());
         const __m128i lt800a = _mm_cmpeq_epi16(top0, _mm_setzero_si128());
-        const __m128i lt800b = _mm_cmpeq_epi16(top1, _mm_setzero_si128());
         // bits 0..7: surrogates among the first 8 units, 8..15: the second
         const unsigned sur = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_packs_epi16(_mm_cmpeq_epi16(top0, set16(0xD800)), _mm_cmpeq_epi16(top1, set16(0xD800)))));
+            _mm_packs_epi16(_mm_cmpeq_epi16(top0, k16<0xD800>()), _mm_cmpeq_epi16(top1, k16<0xD800>()))));
         if (sur == 0) {
+            const __m128i lt800b = _mm_cmpeq_epi16(top1, _mm_setzero_si128());
             if (_mm_movemask_epi8(_mm_packs_epi16(lt800a, lt800b)) == 0) {
                 encodeBlock3(x0, dst, o);
                 encodeBlock3(x1, dst, o);
@@ -462,7 +487,9 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             i += 16;
             continue;
         }
-        if ((sur & 0xFF) == 0) {
+        const bool firstHasSurrogate = (sur & 0xFF) != 0;
+#endif
+        if (!firstHasSurrogate) {
             encodeBlock(x0, lt800a, dst, o);
             i += 8;
         } else if (encodePairs(x0, dst, o)) {

@@ -47,6 +47,7 @@
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
+#include "text/splat.h"
 #include "text/utf.h"
 
 #include <emmintrin.h>
@@ -197,8 +198,8 @@ constexpr PackTable makePackTable()
 
 constexpr PackTable kPack = makePackTable();
 
-inline __m128i set8(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
-inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+using qorsplat::k16;
+using qorsplat::k8;
 
 /* The value of the sequence that would start at each of 8 positions, from
  * A = byte p | byte p+1 << 8 and B = byte p+2, for ASCII and, as the block
@@ -207,23 +208,23 @@ inline __m128i set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
 template <bool Two, bool Three>
 inline __m128i laneValues(__m128i a, __m128i b)
 {
-    const __m128i second = _mm_and_si128(_mm_srli_epi16(a, 8), set16(0x3F));
+    const __m128i second = _mm_and_si128(_mm_srli_epi16(a, 8), k16<0x3F>());
     __m128i multi;
     if (Two) {
-        multi = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, set16(0x1F)), 6), second);
+        multi = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, k16<0x1F>()), 6), second);
     }
     if (Three) {
         const __m128i v3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a, 12), _mm_slli_epi16(second, 6)),
-                                        _mm_and_si128(b, set16(0x3F)));
+                                        _mm_and_si128(b, k16<0x3F>()));
         if (Two) {
-            const __m128i three = _mm_cmpeq_epi16(_mm_and_si128(a, set16(0xF0)), set16(0xE0));
+            const __m128i three = _mm_cmpeq_epi16(_mm_and_si128(a, k16<0xF0>()), k16<0xE0>());
             multi = _mm_or_si128(_mm_and_si128(three, v3), _mm_andnot_si128(three, multi));
         } else {
             multi = v3;
         }
     }
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, set16(0x80)), _mm_setzero_si128());
-    return _mm_or_si128(_mm_and_si128(ascii, _mm_and_si128(a, set16(0x7F))), _mm_andnot_si128(ascii, multi));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(a, k16<0x80>()), _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(ascii, _mm_and_si128(a, k16<0x7F>())), _mm_andnot_si128(ascii, multi));
 }
 
 template <bool BigEndian>
@@ -240,17 +241,17 @@ template <bool BigEndian>
 inline bool decodeBlock(__m128i x, const Qor8u* p, Qor16u* dst, Qor32s& i, Qor32s& o)
 {
     const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(x)) ^ 0xFFFFu;
-    const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, set8(0xC0)), set8(0x80))));
+    const unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, k8<0xC0>()), k8<0x80>())));
     const unsigned lead2 = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(x, set8(0x80 - 0xC2)), set8(-128 + 30)))); // C2..DF
-    const unsigned lead3 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, set8(0xF0)), set8(0xE0))));
+        _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(x, k8<(0x80 - 0xC2) & 0xFF>()), k8<(-128 + 30) & 0xFF>()))); // C2..DF
+    const unsigned lead3 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, k8<0xF0>()), k8<0xE0>())));
     if ((ascii | cont | lead2 | lead3) != 0xFFFFu) return false;
     if ((((lead2 << 1) | (lead3 << 1) | (lead3 << 2)) & 0xFFFFu) != cont) return false;
     const __m128i x1 = _mm_srli_si128(x, 1);
     const __m128i x2 = _mm_srli_si128(x, 2);
     // E0 must be followed by A0..BF (else the form is over-long)
     const unsigned overlong = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(x, set8(0xE0)), _mm_cmplt_epi8(_mm_xor_si128(x1, set8(0x80)), set8(0x20)))));
+        _mm_and_si128(_mm_cmpeq_epi8(x, k8<0xE0>()), _mm_cmplt_epi8(_mm_xor_si128(x1, k8<0x80>()), k8<0x20>()))));
     const unsigned cut = (lead2 & 0x8000u) | (lead3 & 0xC000u);
     if (overlong & ~cut) return false;
     if ((lead3 & 0x7FFFu) == 0x1249u && (cont & 0x7FFFu) == 0x6DB6u && (overlong & 0x1249u) == 0) {
@@ -262,9 +263,9 @@ inline bool decodeBlock(__m128i x, const Qor8u* p, Qor16u* dst, Qor32s& i, Qor32
         const __m128i last = _mm_shuffle_epi8(
             x, _mm_setr_epi8(2, -128, 5, -128, 8, -128, 11, -128, 14, -128, -128, -128, -128, -128, -128, -128));
         const __m128i v = _mm_or_si128(
-            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(leadMid, set16(0x0F00)), 4),
-                         _mm_slli_epi16(_mm_and_si128(leadMid, set16(0x003F)), 6)),
-            _mm_and_si128(last, set16(0x3F)));
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(leadMid, k16<0x0F00>()), 4),
+                         _mm_slli_epi16(_mm_and_si128(leadMid, k16<0x003F>()), 6)),
+            _mm_and_si128(last, k16<0x3F>()));
         storeUnits<BigEndian>(dst + o, v);
         o += 5;
         i += 15;
@@ -310,7 +311,7 @@ inline bool decodeBlock4(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(form, _mm_set1_epi32(static_cast<int>(0x808080F0u)))) != 0xFFFF) return false;
     // payload bits: lead & 7, then 6 bits of each continuation byte
     const __m128i bits = _mm_and_si128(x, _mm_set1_epi32(0x3F3F3F07));
-    const __m128i pairs = _mm_maddubs_epi16(bits, set16(0x0140)); // b0 << 6 | b1, b2 << 6 | b3
+    const __m128i pairs = _mm_maddubs_epi16(bits, k16<0x0140>()); // b0 << 6 | b1, b2 << 6 | b3
     const __m128i v = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000)); // (b0 b1) << 12 | (b2 b3)
     const __m128i w = _mm_sub_epi32(v, _mm_set1_epi32(0x10000));
     // over-long forms (below 0x10000) wrap to the top; values past 0x10FFFF

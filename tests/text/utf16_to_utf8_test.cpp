@@ -4,6 +4,7 @@
 #include "reference/utf_reference.h"
 #include "support/bytes.h"
 #include "support/guard.h"
+#include "support/widths.h"
 #include "text/utf.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,141 @@ TEST(Utf16To8, FastBlocksWithSurrogatesAtEveryPosition)
             expectAgreement(over, static_cast<Qor32s>(3 * over.size()), false, 0, f.what);
         }
         for (Qor32s cap = 90; cap <= 220; cap += 7) expectAgreement(base, cap, false, 0, f.what);
+    }
+}
+
+// Text of one script, as the block encoder meets it: runs of the script's
+// characters with ASCII spaces or markup between them.
+struct Script {
+    const char* what;
+    Qor32u lo, span;   // the script's code points: lo .. lo + span - 1
+    int asciiPercent;  // share of ASCII units between them
+    int runLength;     // ASCII comes in runs of up to this many units
+};
+
+Units scriptText(const Script& sc, size_t n, std::mt19937& rng)
+{
+    Units out;
+    while (out.size() < n) {
+        if (static_cast<int>(rng() % 100) < sc.asciiPercent) {
+            const size_t run = 1 + rng() % sc.runLength;
+            for (size_t k = 0; k < run; ++k) out.push_back(static_cast<Qor16u>(0x20 + rng() % 95));
+            continue;
+        }
+        const Qor32u v = sc.lo + rng() % sc.span;
+        if (v > 0xFFFF) {
+            out.push_back(static_cast<Qor16u>(0xD800 | ((v - 0x10000) >> 10)));
+            out.push_back(static_cast<Qor16u>(0xDC00 | (v & 0x3FF)));
+        } else {
+            out.push_back(static_cast<Qor16u>(v));
+        }
+    }
+    out.resize(n);  // may leave a high surrogate last: it stands alone
+    return out;
+}
+
+// The kernel against the reference and the scalar twin, for each script, at
+// every length from 0 to 330 units (past the widest block several times)
+// and every start offset within the widest block: the source placed from a
+// start at the lower guard page and ending at the upper one (at both byte
+// parities), the destination ending at its guard page and exactly as long
+// as the full output, one byte short, about half of it, or roomy.
+TEST(Utf16To8, ScriptsAtEveryLengthAndOffsetAgainstGuardPages)
+{
+    static const Script scripts[] = {
+        {"ASCII", 0x20, 0x5F, 100, 40},
+        {"Latin with accents", 0xC0, 0xC0, 85, 12},
+        {"Cyrillic", 0x410, 0x40, 15, 1},
+        {"Greek", 0x391, 0x39, 15, 1},
+        {"Arabic", 0x621, 0x2A, 15, 2},
+        {"Hebrew", 0x5D0, 0x1B, 15, 1},
+        {"Devanagari", 0x900, 0x80, 12, 1},
+        {"Thai", 0xE01, 0x5A, 3, 1},
+        {"CJK", 0x4E00, 0x5200, 0, 1},
+        {"CJK with markup", 0x4E00, 0x5200, 50, 40},
+        {"Hangul", 0xAC00, 0x2BA4, 20, 1},
+        {"all below 0x800", 0x80, 0x780, 30, 3},
+        {"one to three bytes", 0x80, 0xD780, 35, 2},
+        {"emoji", 0x1F300, 0x350, 0, 1},
+        {"emoji with text", 0x1F300, 0x350, 40, 6},
+        {"beyond the first plane", 0x10000, 0x100000, 20, 3},
+    };
+    constexpr size_t kMaxLen = 330;
+    const size_t widest = qortest::kAlignments;
+    GuardedRegion srcRegion(2 * kMaxLen + 2 * widest), dstRegion(4 * kMaxLen + 64);
+    std::mt19937 rng(1414);
+    for (const Script& sc : scripts) {
+        const Units text = scriptText(sc, kMaxLen, rng);
+        int failures = 0;
+        for (size_t n = 0; n <= kMaxLen; ++n) {
+            const Qor32s len = static_cast<Qor32s>(n);
+            Bytes ref;
+            const qorref::Converted full = qorref::utf16To8(text.data(), len, ref, 1 << 20);
+            ASSERT_EQ(full.consumed, len);
+            // capacities: all of it exactly, one byte short, about half, and
+            // room to spare (so that only the source limits the blocks)
+            const Qor32s caps[] = {full.written, full.written - 1, full.written / 2, 4 * len + 64};
+            for (size_t place = 0; place < widest + 2; ++place) {
+                // 0 .. widest - 1: start offset from the lower guard; then the
+                // end at the upper guard, or one byte below it
+                Qor8u* s = place < widest ? srcRegion.startAt() + place : srcRegion.endAt(2 * n, place - widest);
+                copyBytes(s, text.data(), 2 * n);
+                const Qor16u* src = reinterpret_cast<const Qor16u*>(s);
+                for (Qor32s cap : caps) {
+                    if (cap < 0) continue;
+                    Bytes want;
+                    const qorref::Converted w = qorref::utf16To8(text.data(), len, want, cap);
+                    Qor8u* d = dstRegion.endAt(static_cast<size_t>(cap));
+                    Qor32s consumed = -1, written = -1;
+                    ownConvertUTF_16u8u(src, len, d, cap, false, &consumed, &written);
+                    const bool same = consumed == w.consumed && written == w.written &&
+                                      compareBytes(d, want.data(), want.size()) == 0;
+                    Bytes twin(static_cast<size_t>(cap) + 1);
+                    Qor32s tc = -1, tw = -1;
+                    ownConvertUTF_16u8u_scalar(src, len, twin.data(), cap, false, &tc, &tw);
+                    const bool twinSame = tc == w.consumed && tw == w.written &&
+                                          compareBytes(twin.data(), want.data(), want.size()) == 0;
+                    if ((!same || !twinSame) && failures++ < 5) {
+                        ADD_FAILURE() << sc.what << ": length " << n << " placement " << place << " cap " << cap
+                                      << ": kernel " << consumed << "/" << written << ", scalar " << tc << "/" << tw
+                                      << ", want " << w.consumed << "/" << w.written;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A surrogate pair, a lone high and a lone low surrogate at every position
+// of a block-sized stretch of each kind of block, so that each meets every
+// boundary of the 8- and 16-unit blocks (a pair split across one included),
+// in both byte orders, at an odd source address too.
+TEST(Utf16To8, SurrogatesAcrossEveryBlockBoundary)
+{
+    std::mt19937 rng(2718);
+    struct Fill {
+        const char* what;
+        Qor16u lo, span;
+    };
+    static const Fill fills[] = {
+        {"ASCII", 0x20, 0x5F}, {"two-byte", 0x400, 0x100}, {"three-byte", 0x4E00, 0x5000}, {"mixed", 0x00, 0x3000},
+    };
+    static const Units inserts[] = {{0xD83D, 0xDE00}, {0xD800}, {0xDFFF}, {0xD83D, 0xDE00, 0xD83D, 0xDE01}};
+    for (const Fill& f : fills) {
+        Units base(100);
+        for (auto& u : base) u = static_cast<Qor16u>(f.lo + rng() % f.span);
+        for (size_t p = 0; p <= 70; ++p) {
+            for (size_t k = 0; k < sizeof inserts / sizeof inserts[0]; ++k) {
+                Units in(base.begin(), base.begin() + p);
+                in.insert(in.end(), inserts[k].begin(), inserts[k].end());
+                in.insert(in.end(), base.begin() + p, base.end());
+                Bytes ref;
+                const qorref::Converted full = qorref::utf16To8(in.data(), static_cast<Qor32s>(in.size()), ref, 1 << 20);
+                for (Qor32s cap : {full.written, full.written - 1, full.written - 3}) {
+                    expectAgreement(in, cap, (p + k) & 1, (p & 1) ? 1 : 0, f.what);
+                }
+            }
+        }
     }
 }
 

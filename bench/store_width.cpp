@@ -171,6 +171,12 @@ __attribute__((noinline)) void repMovsb(unsigned char* d, const unsigned char* s
     asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
 }
 
+__attribute__((noinline)) void repMovsq(unsigned char* d, const unsigned char* s, size_t n)
+{
+    size_t q = n / 8;
+    asm volatile("rep movsq" : "+D"(d), "+S"(s), "+c"(q) : : "memory");
+}
+
 __attribute__((noinline)) void repStosb(unsigned char* d, const unsigned char*, size_t n)
 {
     asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(1) : "memory");
@@ -287,15 +293,18 @@ int main()
     }
 
     // The string move by the alignment of source and destination.
-    for (size_t n : {size_t(1024), size_t(2048), size_t(4096)}) {
-        std::printf("\nrep movsb, %zu bytes, B/cycle by destination offset (rows) and source offset (columns)\n      ", n);
+    for (size_t n : {size_t(1024), size_t(2048), size_t(4096), size_t(2048 + 1024), size_t(4096 + 1024)}) {
+        const bool quad = n == 2048 + 1024 || n == 4096 + 1024;
+        if (quad) n -= 1024;
+        std::printf("\n%s, %zu bytes, B/cycle by destination offset (rows) and source offset (columns)\n      ", quad ? "rep movsq" : "rep movsb", n);
         const size_t offs[] = {0, 1, 8, 16, 32, 48, 63};
         for (size_t so : offs) std::printf("%7zu", so);
-        std::printf("\n");
+        std::printf("    (16-byte copy, destination offset 16, source 0: %.2f)\n",
+                    double(n) / (ticksPerCall(copySse, gDst + 16, gSrc, n) * cpt));
         for (size_t dof : offs) {
             std::printf("  %3zu ", dof);
             for (size_t so : offs) {
-                const double t = ticksPerCall(repMovsb, gDst + dof, gSrc + so, n);
+                const double t = ticksPerCall(quad ? repMovsq : repMovsb, gDst + dof, gSrc + so, n);
                 std::printf("%7.2f", double(n) / (t * cpt));
             }
             std::printf("\n");

@@ -1,0 +1,82 @@
+// bench/compare_cycles.cpp - qorsCompareIgnoreCaseLatin_8u beside
+// strncasecmp, and qorsCompare_8u beside memcmp, timed by the minimum of
+// many batches in time-stamp ticks: on a shared machine the minimum is the
+// figure least moved by the other work (the medians of bench_text and
+// bench_find_compare move by up to 2x between runs). The two are timed in
+// alternating batches; the ratio is ours / peer in speed.
+//
+//   taskset -c 12 build/release/bench/bench_compare_cycles
+#include "bench_common.h"
+#include "qorch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <strings.h>
+
+#include <x86intrin.h>
+
+namespace {
+
+// Minimum ticks per call of a and of b over rounds of 16-call batches.
+std::pair<double, double> minTicks(const std::function<void()>& a, const std::function<void()>& b, int rounds)
+{
+    double ba = 1e300, bb = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        uint64_t t0 = __rdtsc();
+        for (int i = 0; i < 16; ++i) a();
+        uint64_t t1 = __rdtsc();
+        ba = std::min(ba, double(t1 - t0) / 16);
+        t0 = __rdtsc();
+        for (int i = 0; i < 16; ++i) b();
+        t1 = __rdtsc();
+        bb = std::min(bb, double(t1 - t0) / 16);
+    }
+    return {ba, bb};
+}
+
+void line(const std::string& name, const char* peer, size_t bytes, const std::function<void()>& ours,
+          const std::function<void()>& theirs)
+{
+    const int rounds = bytes > 65536 ? 200 : 5000;
+    const auto [a, b] = minTicks(ours, theirs, rounds);
+    std::printf("%-36s %-12s %8zu B  ours %9.0f ticks  peer %9.0f ticks  ratio %5.2f\n", name.c_str(), peer, bytes, a,
+                b, b / a);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main()
+{
+    const std::string& text = qorbench::twain();
+    for (size_t size : {size_t(4096), size_t(1) << 20}) {
+        const std::string a = qorbench::twainOfSize(size);
+        const std::string b = a;
+        std::string up = a;
+        for (char& c : up) c = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+        const Qor8u* pa = reinterpret_cast<const Qor8u*>(a.data());
+        const Qor8u* pb = reinterpret_cast<const Qor8u*>(b.data());
+        const Qor8u* pu = reinterpret_cast<const Qor8u*>(up.data());
+        const Qor32s n = Qor32s(size);
+        const std::string sz = qorbench::sizeName(size);
+        Qor32s r = 0;
+        int m = 0;
+        line("compareLatin8 equal " + sz, "strncasecmp", size,
+             [&] { qorsCompareIgnoreCaseLatin_8u(pa, pb, n, &r); benchmark::DoNotOptimize(r); },
+             [&] { m = strncasecmp(a.data(), b.data(), size); benchmark::DoNotOptimize(m); });
+        line("compareLatin8 case-different " + sz, "strncasecmp", size,
+             [&] { qorsCompareIgnoreCaseLatin_8u(pa, pu, n, &r); benchmark::DoNotOptimize(r); },
+             [&] { m = strncasecmp(a.data(), up.data(), size); benchmark::DoNotOptimize(m); });
+        line("compare8 equal " + sz, "memcmp", size,
+             [&] { qorsCompare_8u(pa, pb, n, &r); benchmark::DoNotOptimize(r); },
+             [&] { m = std::memcmp(a.data(), b.data(), size); benchmark::DoNotOptimize(m); });
+    }
+    (void)text;
+    return 0;
+}

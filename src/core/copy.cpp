@@ -73,16 +73,11 @@ inline void copyLast64(const Qor8u* sEnd, Qor8u* dEnd)
     storeu(dEnd - 64, a); storeu(dEnd - 48, b); storeu(dEnd - 32, c); storeu(dEnd - 16, e);
 }
 
-} // namespace
-
-void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
+// More than 128 bytes. A function of its own: the registers and the stack
+// frame the long paths need are then saved and set up only for them, not
+// before the short blocks' test as well.
+__attribute__((noinline)) void copyLong(const Qor8u* s, Qor8u* d, size_t n, OwnBlockRule rule)
 {
-    const Qor8u* s = static_cast<const Qor8u*>(src);
-    Qor8u* d = static_cast<Qor8u*>(dst);
-    if (n <= 128) {
-        copyUpTo128(s, d, n);
-        return dst;
-    }
 #ifndef __AVX2__
     // Blocks that sit in the first-level cache with both their ends go
     // through the processor's string move: 16-byte vector stores retire one
@@ -92,7 +87,7 @@ void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
     // from 1 MiB).
     if (n <= kStringCopyTo && (n >= 2 * kStringCopyFrom || (n >= kStringCopyFrom && ((addr(s) - addr(d)) & 31) == 0))) {
         asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-        return dst;
+        return;
     }
 #endif
     const Qor8u* const sEnd = s + n;
@@ -119,12 +114,22 @@ void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
             }
             _mm_sfence();
             if (r != 0) storeu(dEnd - 16, loadu(sEnd - 16));
-            return dst;
+            return;
         }
     }
     if ((addr(s) & 15) == 0) copyBlocks<true>(s, d, r);
     else copyBlocks<false>(s, d, r);
     copyLast64(sEnd, dEnd);
+}
+
+} // namespace
+
+void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
+{
+    const Qor8u* s = static_cast<const Qor8u*>(src);
+    Qor8u* d = static_cast<Qor8u*>(dst);
+    if (n <= 128) copyUpTo128(s, d, n);
+    else copyLong(s, d, n, rule);
     return dst;
 }
 

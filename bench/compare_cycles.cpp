@@ -1,5 +1,7 @@
 // bench/compare_cycles.cpp - qorsCompareIgnoreCaseLatin_8u beside
-// strncasecmp, and qorsCompare_8u beside memcmp, timed by the minimum of
+// strncasecmp (and the floor of its 16-byte form: the kernel's vector
+// operations alone, with no test before the end), and qorsCompare_8u
+// beside memcmp, timed by the minimum of
 // many batches in time-stamp ticks: on a shared machine the minimum is the
 // figure least moved by the other work (the medians of bench_text and
 // bench_find_compare move by up to 2x between runs). The two are timed in
@@ -19,9 +21,28 @@
 #include <string>
 #include <strings.h>
 
+#include <emmintrin.h>
 #include <x86intrin.h>
 
 namespace {
+
+// The floor of the 16-byte folded comparison: the same six vector
+// operations per 16 bytes as the library's kernel (or, add, compare, and,
+// exclusive or, and-not), over the whole of both strings with no test and
+// no exit before the end: no kernel of this form runs faster.
+__attribute__((noinline)) int foldedFloor16(const unsigned char* a, const unsigned char* b, size_t n)
+{
+    __m128i any = _mm_setzero_si128();
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+        const __m128i shifted = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 97)));
+        const __m128i letter = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+        any = _mm_or_si128(any, _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), _mm_xor_si128(x, y)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()));
+}
 
 // Minimum ticks per call of a and of b over rounds of 16-call batches.
 std::pair<double, double> minTicks(const std::function<void()>& a, const std::function<void()>& b, int rounds)
@@ -72,6 +93,9 @@ int main()
              [&] { m = strncasecmp(a.data(), b.data(), size); benchmark::DoNotOptimize(m); });
         line("compareLatin8 case-different " + sz, "strncasecmp", size,
              [&] { qorsCompareIgnoreCaseLatin_8u(pa, pu, n, &r); benchmark::DoNotOptimize(r); },
+             [&] { m = strncasecmp(a.data(), up.data(), size); benchmark::DoNotOptimize(m); });
+        line("16-byte floor, case-different " + sz, "strncasecmp", size,
+             [&] { m = foldedFloor16(pa, pu, size); benchmark::DoNotOptimize(m); },
              [&] { m = strncasecmp(a.data(), up.data(), size); benchmark::DoNotOptimize(m); });
         line("compare8 equal " + sz, "memcmp", size,
              [&] { qorsCompare_8u(pa, pb, n, &r); benchmark::DoNotOptimize(r); },

@@ -10,11 +10,11 @@
  * from its end when above, and store the end pieces last. Each block is
  * loaded whole before it is stored, and the direction makes every store
  * land on bytes whose source is already read, so no store clobbers source
- * bytes still to be read. A destination wholly above the source is moved
- * forward like one below it. Forward moves from 16 KiB on (from 4 KiB, or
+ * bytes still to be read. Forward moves from 16 KiB on (from 4 KiB, or
  * 2 KiB at a distance that is a multiple of 32 bytes, in the 16-byte build)
  * go through the processor's string move, whose forward order is right for
- * any overlap. It reads exactly [src, src + n) and writes exactly
+ * any overlap; so do moves of those sizes to a destination wholly above the
+ * source. It reads exactly [src, src + n) and writes exactly
  * [dst, dst + n).
  */
 #include "core/blocks.h"
@@ -112,9 +112,7 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
     if (s == d) return;
     if (n <= 128) {
         copyUpTo128(s, d, n);
-    } else if (addr(d) < addr(s) || addr(d) - addr(s) >= n) {
-        // Forward is right when the destination lies below the source, and
-        // when it lies wholly above it.
+    } else if (addr(d) < addr(s)) {
         if (stringMoveFits(s, d, n)) {
             // The string move copies forward, byte after byte as far as the
             // result goes, which is right for a destination below the source
@@ -123,6 +121,10 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
         } else {
             moveForward(s, d, n);
         }
+    } else if (stringMoveFits(s, d, n) && addr(d) - addr(s) >= n) {
+        // A destination wholly above the source: forward is right as well,
+        // and the string move has no backward form as fast.
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
     } else {
         moveBackward(s, d, n);
     }

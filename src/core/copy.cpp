@@ -3,7 +3,11 @@
  * the kernel ownCopyBlock (SSE2) and its scalar twin.
  *
  * Up to 128 bytes go as overlapping head and tail pieces (block_pieces.h).
- * Longer blocks store one unaligned 16-byte head, go on from the
+ * In the 16-byte build, blocks of 4 KiB to 16 KiB (2 KiB when source and
+ * destination are a multiple of 32 bytes apart) go through the
+ * processor's string move (rep movsb), which stores faster than one
+ * 16-byte vector a cycle while they sit in the first-level cache. Other
+ * blocks store one unaligned 16-byte head, go on from the
  * destination's next 16-byte boundary with unrolled 128-byte blocks of
  * aligned stores (aligned loads too when the source has become aligned as
  * well), and end with the last 64 bytes as unaligned pieces that overlap
@@ -23,6 +27,14 @@
 using namespace ownblock;
 
 namespace {
+
+#ifndef __AVX2__
+// The sizes, inclusive, that the 16-byte build copies with the string move:
+// from twice kStringCopyFrom, and from kStringCopyFrom when source and
+// destination are as far apart as a multiple of 32 bytes.
+constexpr size_t kStringCopyFrom = 2048;
+constexpr size_t kStringCopyTo = 16384;
+#endif
 
 // At least 64 bytes are left past s (r > 0 of them still to copy after this
 // loop); d is aligned. 128-byte blocks while more than 128 remain, then one
@@ -61,16 +73,23 @@ inline void copyLast64(const Qor8u* sEnd, Qor8u* dEnd)
     storeu(dEnd - 64, a); storeu(dEnd - 48, b); storeu(dEnd - 32, c); storeu(dEnd - 16, e);
 }
 
-} // namespace
-
-void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
+// More than 128 bytes. A function of its own: the registers and the stack
+// frame the long paths need are then saved and set up only for them, not
+// before the short blocks' test as well.
+__attribute__((noinline)) void copyLong(const Qor8u* s, Qor8u* d, size_t n, OwnBlockRule rule)
 {
-    const Qor8u* s = static_cast<const Qor8u*>(src);
-    Qor8u* d = static_cast<Qor8u*>(dst);
-    if (n <= 128) {
-        copyUpTo128(s, d, n);
-        return dst;
+#ifndef __AVX2__
+    // Blocks that sit in the first-level cache with both their ends go
+    // through the processor's string move: 16-byte vector stores retire one
+    // a cycle here, while the string move stores up to twice that. Below
+    // 2 KiB its start-up costs more than it gains, and beyond the
+    // first-level cache it is no faster than the vector loop (and slower
+    // from 1 MiB).
+    if (n <= kStringCopyTo && (n >= 2 * kStringCopyFrom || (n >= kStringCopyFrom && ((addr(s) - addr(d)) & 31) == 0))) {
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        return;
     }
+#endif
     const Qor8u* const sEnd = s + n;
     Qor8u* const dEnd = d + n;
     // One unaligned piece at the head, then on from the destination's next
@@ -95,12 +114,22 @@ void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
             }
             _mm_sfence();
             if (r != 0) storeu(dEnd - 16, loadu(sEnd - 16));
-            return dst;
+            return;
         }
     }
     if ((addr(s) & 15) == 0) copyBlocks<true>(s, d, r);
     else copyBlocks<false>(s, d, r);
     copyLast64(sEnd, dEnd);
+}
+
+} // namespace
+
+void* ownCopyBlock_sse2(const void* src, void* dst, size_t n, OwnBlockRule rule)
+{
+    const Qor8u* s = static_cast<const Qor8u*>(src);
+    Qor8u* d = static_cast<Qor8u*>(dst);
+    if (n <= 128) copyUpTo128(s, d, n);
+    else copyLong(s, d, n, rule);
     return dst;
 }
 

@@ -10,8 +10,11 @@
  * from its end when above, and store the end pieces last. Each block is
  * loaded whole before it is stored, and the direction makes every store
  * land on bytes whose source is already read, so no store clobbers source
- * bytes still to be read. Forward moves from 16 KiB on go through the
- * processor's string move, whose forward order is right for any overlap. It reads exactly [src, src + n) and writes exactly
+ * bytes still to be read. Forward moves from 16 KiB on (from 4 KiB, or
+ * 2 KiB at a distance that is a multiple of 32 bytes, in the 16-byte build)
+ * go through the processor's string move, whose forward order is right for
+ * any overlap; so do moves of those sizes to a destination wholly above the
+ * source. It reads exactly [src, src + n) and writes exactly
  * [dst, dst + n).
  */
 #include "core/blocks.h"
@@ -84,8 +87,21 @@ inline void moveBackward(const Qor8u* s, Qor8u* d, size_t n)
 }
 
 // From this size on, a forward move uses the processor's string move
-// (rep movsb), which moves whole cache lines at a time.
+// (rep movsb), which moves whole cache lines at a time. The 16-byte build
+// uses it from 4 KiB, and from 2 KiB when source and destination are a
+// multiple of 32 bytes apart: in the first-level cache its stores go up to
+// 1.8 times as fast as one 16-byte vector store a cycle. With 32-byte
+// stores the vector loop is the faster below 16 KiB.
+#ifdef __AVX2__
 constexpr size_t kStringMoveFrom = 16384;
+inline bool stringMoveFits(const Qor8u*, const Qor8u*, size_t n) { return n >= kStringMoveFrom; }
+#else
+constexpr size_t kStringMoveFrom = 2048;
+inline bool stringMoveFits(const Qor8u* s, const Qor8u* d, size_t n)
+{
+    return n >= 2 * kStringMoveFrom || (n >= kStringMoveFrom && ((addr(s) - addr(d)) & 31) == 0);
+}
+#endif
 
 } // namespace
 
@@ -97,7 +113,7 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
     if (n <= 128) {
         copyUpTo128(s, d, n);
     } else if (addr(d) < addr(s)) {
-        if (n >= kStringMoveFrom) {
+        if (stringMoveFits(s, d, n)) {
             // The string move copies forward, byte after byte as far as the
             // result goes, which is right for a destination below the source
             // however they overlap.
@@ -105,6 +121,10 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
         } else {
             moveForward(s, d, n);
         }
+    } else if (stringMoveFits(s, d, n) && addr(d) - addr(s) >= n) {
+        // A destination wholly above the source: forward is right as well,
+        // and the string move has no backward form as fast.
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
     } else {
         moveBackward(s, d, n);
     }

@@ -22,17 +22,23 @@ using qortest::GuardedRegion;
 
 // Lengths: every one from 1 to 300 (every short size class and its edges),
 // then a few long ones, up to past 512 KiB; the streaming path is reached
-// at these sizes through the rules with small thresholds.
+// at these sizes through the rules with small thresholds. The edges of the
+// sizes that go through the string move (2 KiB, 4 KiB, 16 KiB) are there.
 std::vector<size_t> sweepLengths()
 {
     std::vector<size_t> lengths;
     for (size_t n = 1; n <= 300; ++n) lengths.push_back(n);
-    for (size_t n : {1000u, 4095u, 4096u, 4097u, 131072u + 15u, 140000u, 524288u + 31u, 600001u}) lengths.push_back(n);
+    for (size_t n : {1000u, 2047u, 2048u, 2049u, 3001u, 4095u, 4096u, 4097u, 8191u, 16383u, 16384u, 16385u,
+                     131072u + 15u, 140000u, 524288u + 31u, 600001u}) {
+        lengths.push_back(n);
+    }
     return lengths;
 }
 
 // Every offset 0..31 (a 32-byte vector's alignments) for short lengths; a
-// sample for the long ones.
+// sample for the long ones, with offsets 32 bytes apart (a source and
+// destination that lie alike against 32-byte boundaries but not 64-byte
+// ones).
 std::vector<size_t> offsetsFor(size_t n)
 {
     if (n <= 300) {
@@ -40,7 +46,7 @@ std::vector<size_t> offsetsFor(size_t n)
         for (size_t o = 0; o < 32; ++o) all.push_back(o);
         return all;
     }
-    return {0, 1, 4, 8, 13, 16, 24, 31};
+    return {0, 1, 4, 8, 13, 16, 24, 31, 32, 48, 63};
 }
 
 // Bytes that differ from their neighbours and are never 0, so a byte copied
@@ -220,7 +226,9 @@ void sweepMoves(MoveKernel kernel)
 {
     std::vector<size_t> lengths;
     for (size_t n = 1; n <= 300; ++n) lengths.push_back(n);
-    for (size_t n : {1000u, 4095u, 4096u, 4097u, 70001u}) lengths.push_back(n);
+    for (size_t n : {1000u, 2047u, 2048u, 2049u, 3001u, 4095u, 4096u, 4097u, 16383u, 16384u, 70001u}) {
+        lengths.push_back(n);
+    }
     GuardedRegion region(2 * 70001 + 4096);
     for (size_t n : lengths) {
         for (long delta : moveDeltas(n)) {

@@ -285,6 +285,52 @@ TYPED_TEST(InsertRemoveTest, Sweep_MatchesReferenceAgainstGuardPages)
     }
 }
 
+// Long strings, where the tail moves in blocks of kilobytes (the sizes
+// around which the block copy and move change their method): each
+// insertion and removal out of place and in place, against guard pages.
+TYPED_TEST(InsertRemoveTest, LongStrings_MatchesReferenceAgainstGuardPages)
+{
+    using T = TypeParam;
+    std::mt19937 rng(34);
+    qortest::GuardedRegion rs(40000), ri(12000), rd(60000);
+    for (size_t n : {2047u, 4096u, 4196u, 8191u, 16384u, 20001u}) {
+        const size_t units = n / sizeof(T);
+        const auto src = randomUnits<T>(rng, units);
+        T* ps = rs.endAtAs<T>(units);
+        putUnits(ps, src);
+        for (size_t at : {size_t(0), size_t(1), units / 2, units - 33, units}) {
+            for (size_t k : {1u, 33u, 100u, 2048u, 5000u}) {
+                const size_t kUnits = k / sizeof(T) + 1;
+                const auto ins = randomUnits<T>(rng, kUnits);
+                T* pi = ri.startAtAs<T>();
+                putUnits(pi, ins);
+                auto want = qorref::insert<T>(src, ins, at);
+                T* pd = rd.endAtAs<T>(want.size());
+                ASSERT_EQ(Api<T>::insert(ps, Qor32s(units), pi, Qor32s(kUnits), pd, Qor32s(at)), qorStsOk);
+                ASSERT_EQ(getUnits<T>(pd, want.size()), want) << "n=" << n << " at=" << at << " k=" << k;
+
+                T* pb = rd.endAtAs<T>(units + kUnits);
+                putUnits(pb, src);
+                Qor32s len = Qor32s(units);
+                ASSERT_EQ(Api<T>::insertInPlace(pi, Qor32s(kUnits), pb, &len, Qor32s(at)), qorStsOk);
+                ASSERT_EQ(getUnits<T>(pb, want.size()), want) << "n=" << n << " at=" << at << " k=" << k;
+
+                if (at + kUnits > units) continue;
+                want = qorref::remove<T>(src, at, kUnits);
+                pd = rd.endAtAs<T>(want.size());
+                ASSERT_EQ(Api<T>::remove(ps, Qor32s(units), pd, Qor32s(at), Qor32s(kUnits)), qorStsOk);
+                ASSERT_EQ(getUnits<T>(pd, want.size()), want) << "n=" << n << " at=" << at << " k=" << k;
+
+                pb = rd.endAtAs<T>(units);
+                putUnits(pb, src);
+                len = Qor32s(units);
+                ASSERT_EQ(Api<T>::removeInPlace(pb, &len, Qor32s(at), Qor32s(kUnits)), qorStsOk);
+                ASSERT_EQ(getUnits<T>(pb, want.size()), want) << "n=" << n << " at=" << at << " k=" << k;
+            }
+        }
+    }
+}
+
 // 16-bit strings at odd addresses, in both directions of the in-place moves.
 TEST(InsertRemoveOddAddress, Unit16_OddBuffers_MatchesReference)
 {

@@ -7,14 +7,16 @@
  * Forward, for a source of more than four blocks: one unaligned block at
  * the source's start, then blocks aligned to W bytes from the next boundary
  * on (16-bit units at an odd address never reach one: unaligned blocks
- * straight after the first), 256 bytes a step (sixteen or eight blocks)
- * while a whole step lies below the end, then one step of eight and one of
- * four where they fit, and
- * whatever is left is covered by the last four blocks of the source,
- * unaligned, which overlap units already tested (none of them a hit). A
- * step only tells whether it holds a hit; the block that does is found
- * again out of line, so the step keeps no more than one vector live. Backward is
- * the mirror image, from the end down.
+ * straight after the first), 32 blocks a step at 16 bytes (512 bytes) and 8
+ * at 32 (256 bytes) while a whole step lies below the end, then one step of
+ * each smaller power of two down to four blocks where it fits, and whatever
+ * is left is covered by the last four blocks of the source, unaligned,
+ * which overlap units already tested (none of them a hit). A step only
+ * tells whether it holds a hit, its compares combined in a tree; the block
+ * that holds it is found again out of line, by halves, so the step keeps
+ * no compare live (with legacy SSE encodings each block then costs a copy
+ * of the sought vector, one compare with the block in memory and one OR).
+ * Backward is the mirror image, from the end down.
  *
  * A source of one to four blocks is read as two or four blocks that start
  * at 0, one and two blocks in (clamped) and end at its end; one shorter than
@@ -29,6 +31,7 @@
 #include "core/simd.h"
 #include "core/unaligned.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -87,71 +90,117 @@ inline bool anyIn(const T* q, typename Simd<W>::V v)
     return Simd<W>::any(hitsIn<K, T, W, Aligned>(q, v));
 }
 
-// The first (backward: last) hit among the K blocks from q, which hold at
-// least one; out of line, so that the scan keeps nothing for it.
-template <bool Forward, int K, typename T, int W>
-[[gnu::noinline]] Qor32s locate(const T* src, const T* q, typename Simd<W>::V v)
+// The first (backward: last) hit in four blocks at first, first + U, third
+// and last, or -1. The blocks lie in order of their start, each starting at
+// most a block after the one before (they may overlap), so the first block
+// with a hit holds the first hit, and the last block the last.
+template <bool Forward, typename T, int W>
+inline Qor32s fourAt(const T* src, const T* first, const T* third, const T* last, typename Simd<W>::V v)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
-    const Qor32s at = static_cast<Qor32s>(q - src);
-    for (int i = 0; i < K; ++i) {
-        const int k = Forward ? i : K - 1 - i;
-        if (const Qor32u m = S::mask(hits<W, T, false>(q + k * U, v))) return at + k * U + unitOf<T>(edgeBit<Forward>(m));
+    const auto e0 = hits<W, T, false>(first, v), e1 = hits<W, T, false>(first + U, v);
+    const auto e2 = hits<W, T, false>(third, v), e3 = hits<W, T, false>(last, v);
+    if (!S::any(S::bitOr(S::bitOr(e0, e1), S::bitOr(e2, e3)))) return -1;
+    auto hitIn = [&](const T* at, Qor32u m) { return static_cast<Qor32s>(at - src) + unitOf<T>(edgeBit<Forward>(m)); };
+    if (Forward) {
+        if (const Qor32u m = S::mask(e0)) return hitIn(first, m);
+        if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
+        if (const Qor32u m = S::mask(e2)) return hitIn(third, m);
+        return hitIn(last, S::mask(e3));
     }
-    return -1;
+    if (const Qor32u m = S::mask(e3)) return hitIn(last, m);
+    if (const Qor32u m = S::mask(e2)) return hitIn(third, m);
+    if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
+    return hitIn(first, S::mask(e0));
 }
 
-// Blocks a step of the main loop: 16 at 16 bytes, 8 at 32 (256 bytes).
+// The first (backward: last) hit among the K blocks from q, which hold at
+// least one: the half that holds it is found by halves, down to four
+// blocks.
+template <bool Forward, int K, typename T, int W>
+inline Qor32s locateIn(const T* src, const T* q, typename Simd<W>::V v)
+{
+    constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
+    if constexpr (K == 4) {
+        return fourAt<Forward, T, W>(src, q, q + 2 * U, q + 3 * U, v);
+    } else {
+        const T* const upper = q + K / 2 * U;
+        if (Forward) {
+            if (anyIn<K / 2, T, W, false>(q, v)) return locateIn<Forward, K / 2, T, W>(src, q, v);
+            return locateIn<Forward, K / 2, T, W>(src, upper, v);
+        }
+        if (anyIn<K / 2, T, W, false>(upper, v)) return locateIn<Forward, K / 2, T, W>(src, upper, v);
+        return locateIn<Forward, K / 2, T, W>(src, q, v);
+    }
+}
+
+// The same out of line, so that the scan keeps nothing for it (it takes
+// the unit, not its vector, so no caller needs a frame aligned for one).
+template <bool Forward, int K, typename T, int W>
+[[gnu::noinline]] Qor32s locate(const T* src, const T* q, T val)
+{
+    return locateIn<Forward, K, T, W>(src, q, splat<W>(val));
+}
+
+// Blocks a step of the main loop: 32 at 16 bytes (512 bytes), 8 at 32
+// (256 bytes; the three-operand encodings need no copies, and longer steps
+// gained nothing).
 template <int W>
-inline constexpr int kStepBlocks = W == 16 ? 16 : 8;
+inline constexpr int kStepBlocks = W == 16 ? 32 : 8;
 
 template <bool Forward, typename T, int W, bool Aligned>
-Qor32s blocks(const T* src, const T* p, const T* end, typename Simd<W>::V v)
+Qor32s blocks(const T* src, const T* p, const T* end, T val)
 {
+    const auto v = splat<W>(val);
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));  // units per block
     constexpr int K = kStepBlocks<W>;
     constexpr Qor32s kStep = K * U;                             // units per step
     if (Forward) {
         // p: the first unit not yet tested; [src, p) holds no hit.
-        const T* const stop = p + (end - p) / kStep * kStep;
+        const T* const stop = p + static_cast<size_t>(end - p) / kStep * kStep;
         for (; p != stop; p += kStep) {
-            if (anyIn<K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, v);
+            if (anyIn<K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, val);
+        }
+        if (K > 16 && end - p >= 16 * U) {
+            if (anyIn<16, T, W, Aligned>(p, v)) return locate<true, 16, T, W>(src, p, val);
+            p += 16 * U;
         }
         if (K > 8 && end - p >= 8 * U) {
-            if (anyIn<8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, v);
+            if (anyIn<8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, val);
             p += 8 * U;
         }
         if (end - p >= 4 * U) {
-            if (anyIn<4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, v);
+            if (anyIn<4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, val);
             p += 4 * U;
         }
         if (p == end) return -1;
         // The last four blocks (the source has more); those of their units
         // below p hold no hit, so their lowest hit is at p or above.
-        const T* const last = end - 4 * U;
-        if (anyIn<4, T, W, false>(last, v)) return locate<true, 4, T, W>(src, last, v);
-        return -1;
+        return fourAt<true, T, W>(src, end - 4 * U, end - 2 * U, end - U, v);
     }
     // Backward: p is one past the last unit not yet tested; [p, end) holds
     // no hit.
-    const T* const stop = p - (p - src) / kStep * kStep;
+    const T* const stop = p - static_cast<size_t>(p - src) / kStep * kStep;
     while (p != stop) {
         p -= kStep;
-        if (anyIn<K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, v);
+        if (anyIn<K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, val);
+    }
+    if (K > 16 && p - src >= 16 * U) {
+        p -= 16 * U;
+        if (anyIn<16, T, W, Aligned>(p, v)) return locate<false, 16, T, W>(src, p, val);
     }
     if (K > 8 && p - src >= 8 * U) {
         p -= 8 * U;
-        if (anyIn<8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, v);
+        if (anyIn<8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, val);
     }
     if (p - src >= 4 * U) {
         p -= 4 * U;
-        if (anyIn<4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, v);
+        if (anyIn<4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, val);
     }
     if (p == src) return -1;
     // The first four blocks; those of their units from p on hold no hit.
-    if (anyIn<4, T, W, false>(src, v)) return locate<false, 4, T, W>(src, src, v);
-    return -1;
+    return fourAt<false, T, W>(src, src, src + 2 * U, src + 3 * U, v);
 }
 
 // Sources of 4 to 15 bytes (whole units): the first and the last 8 (or 4)
@@ -189,14 +238,13 @@ Qor32s shortFind(const T* src, Qor32s len, T val)
 }
 
 // One to four blocks: at 0 and len - U, and for more than two blocks at U
-// and min(2U, len - U) as well. Blocks lie in order of their start, each
-// starting at most a block after the one before, so the first block with a
-// hit holds the first hit (backward: the last block, the last hit).
+// and min(2U, len - U) as well.
 template <bool Forward, typename T, int W>
-Qor32s few(const T* src, Qor32s len, typename Simd<W>::V v)
+Qor32s few(const T* src, Qor32s len, T val)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
+    const auto v = splat<W>(val);
     const T* const last = src + len - U;
     if (len <= 2 * U) {
         const Qor32u m0 = S::mask(hits<W, T, false>(src, v)), m1 = S::mask(hits<W, T, false>(last, v));
@@ -209,17 +257,7 @@ Qor32s few(const T* src, Qor32s len, typename Simd<W>::V v)
         }
         return -1;
     }
-    const T* const third = len - U < 2 * U ? last : src + 2 * U;
-    const auto e0 = hits<W, T, false>(src, v), e1 = hits<W, T, false>(src + U, v);
-    const auto e2 = hits<W, T, false>(third, v), e3 = hits<W, T, false>(last, v);
-    if (!S::any(S::bitOr(S::bitOr(e0, e1), S::bitOr(e2, e3)))) return -1;
-    const Qor32u m[4] = {S::mask(e0), S::mask(e1), S::mask(e2), S::mask(e3)};
-    const Qor32s at[4] = {0, U, static_cast<Qor32s>(third - src), len - U};
-    for (int i = 0; i < 4; ++i) {
-        const int k = Forward ? i : 3 - i;
-        if (m[k] != 0) return at[k] + unitOf<T>(edgeBit<Forward>(m[k]));
-    }
-    return -1;
+    return fourAt<Forward, T, W>(src, src, len - U < 2 * U ? last : src + 2 * U, last, v);
 }
 
 // Forward: the smallest i with src[i] == val; backward: the largest; or -1.
@@ -232,8 +270,8 @@ Qor32s find(const T* src, Qor32s len, T val)
         if constexpr (W > 16) return find<Forward, T, W / 2>(src, len, val);
         else return shortFind<Forward>(src, len, val);
     }
+    if (len <= 4 * U) return few<Forward, T, W>(src, len, val);
     const auto v = splat<W>(val);
-    if (len <= 4 * U) return few<Forward, T, W>(src, len, v);
     const T* const end = src + len;
     // The first (backward: last) U units, all inside the source.
     const T* const edge = Forward ? src : end - U;
@@ -241,11 +279,12 @@ Qor32s find(const T* src, Qor32s len, T val)
         return static_cast<Qor32s>(edge - src) + unitOf<T>(edgeBit<Forward>(m));
     if (sizeof(T) > 1 && (addressOf(src) & 1) != 0) {
         // Units at odd addresses never reach a boundary: unaligned blocks.
-        return blocks<Forward, T, W, false>(src, Forward ? src + U : end - U, end, v);
+        return blocks<Forward, T, W, false>(src, Forward ? src + U : end - U, end, val);
     }
-    // The boundary above the start (below the end) lies inside the block
-    // just tested, a whole number of units away.
-    return blocks<Forward, T, W, true>(src, Forward ? nextBoundary<W>(src) : boundaryBelow<W>(end), end, v);
+    // The boundary above the start (the lowest one at or above end - U)
+    // lies inside the block just tested, a whole number of units away.
+    const T* const p = Forward ? nextBoundary<W>(src) : reinterpret_cast<const T*>((addressOf(end) - 1) & ~static_cast<uintptr_t>(W - 1));
+    return blocks<Forward, T, W, true>(src, p, end, val);
 }
 
 } // namespace ownfindunit

@@ -150,7 +150,7 @@ template <int W>
 inline constexpr int kStepBlocks = W == 16 ? 32 : 8;
 
 template <bool Forward, typename T, int W, bool Aligned>
-Qor32s blocks(const T* src, const T* p, const T* end, T val)
+[[gnu::noinline]] Qor32s blocks(const T* src, const T* p, const T* end, T val)
 {
     const auto v = splat<W>(val);
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));  // units per block
@@ -261,8 +261,9 @@ Qor32s few(const T* src, Qor32s len, T val)
 }
 
 // Forward: the smallest i with src[i] == val; backward: the largest; or -1.
+// The short paths are inlined into the caller, the block loop is not.
 template <bool Forward, typename T, int W>
-Qor32s find(const T* src, Qor32s len, T val)
+[[gnu::always_inline]] inline Qor32s find(const T* src, Qor32s len, T val)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));

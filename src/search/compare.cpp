@@ -7,14 +7,15 @@
  * swapped, since the sign depends on their order. (The comparison through
  * the Unicode case table lives with the table, in text/compare_unicode.cpp.)
  *
- * Kernel, over vectors of W bytes (the build's width): strings of W bytes
- * or more start with one unaligned block, go on from the first string's
- * next W-byte boundary in runs of four blocks (aligned loads of the first
- * string, unaligned of the second), then single blocks, and end with one
- * block that finishes exactly at the last unit (it may repeat units already
- * found equal). Shorter strings go to the next narrower width, and below 16
- * bytes are compared in two overlapping 8-byte or 4-byte words, so nothing
- * outside either string is read.
+ * Kernel, over vectors of W bytes (the build's width): strings of more
+ * than four blocks start with one unaligned block, go on from the first
+ * string's next W-byte boundary in runs of four blocks (aligned loads of
+ * the first string, unaligned of the second), and end with the four blocks
+ * that finish exactly at the last unit (they may repeat units already found
+ * equal). One to four blocks are read as two or four overlapping blocks at
+ * 0, W, min(2W, n - W) and n - W. Shorter strings go to the next narrower
+ * width, and below 16 bytes are compared in two overlapping 8-byte or
+ * 4-byte words, so nothing outside either string is read.
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
@@ -25,10 +26,43 @@ using namespace qorcmp;
 
 namespace {
 
-/* The block loop from byte i for a byte count of at least W; unit = 1 or 2
- * bytes. Blocks of the first string are aligned when AlignedA. */
+/* Offset of the first byte that differs in the block at `at` of both
+ * strings, or -1; Unit = 1 or 2 bytes. */
+template <int W, int Unit>
+inline int diffAt(const Qor8u* a, const Qor8u* b, size_t at)
+{
+    using S = Simd<W>;
+    const unsigned m = Unit == 1 ? diffBytes8<W>(S::loadu(a + at), S::loadu(b + at))
+                                 : diffBytes16<W>(S::loadu(a + at), S::loadu(b + at));
+    return m != 0 ? static_cast<int>(lowBit(m)) : -1;
+}
+
+/* The first difference in four blocks at first, first + W, third and last
+ * (in that order, each starting at most W bytes after the one before, so
+ * the first block that differs holds the first difference), or nbytes. */
+template <int W, int Unit>
+size_t firstDiffFour(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t first, size_t third, size_t last)
+{
+    using S = Simd<W>;
+    using V = typename S::V;
+    auto same = [&](size_t at) {
+        const V x = S::loadu(a + at), y = S::loadu(b + at);
+        return Unit == 1 ? S::eq8(x, y) : S::eq16(x, y);
+    };
+    const V e0 = same(first), e1 = same(first + W), e2 = same(third), e3 = same(last);
+    if (S::mask(S::bitAnd(S::bitAnd(e0, e1), S::bitAnd(e2, e3))) == S::kFull) return nbytes;
+    if (const unsigned m = S::mask(e0) ^ S::kFull) return first + lowBit(m);
+    if (const unsigned m = S::mask(e1) ^ S::kFull) return first + W + lowBit(m);
+    if (const unsigned m = S::mask(e2) ^ S::kFull) return third + lowBit(m);
+    return last + lowBit(S::mask(e3) ^ S::kFull);
+}
+
+/* The block loop from byte i (all bytes below it equal) for a byte count
+ * of more than 4W; unit = 1 or 2 bytes. Blocks of the first string are
+ * aligned when AlignedA. What is left after the runs of four blocks is
+ * covered by the last four blocks, which may repeat bytes found equal. */
 template <int W, bool AlignedA, int Unit>
-size_t firstDiffBytes(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
+[[gnu::noinline]] size_t firstDiffBytes(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
     using S = Simd<W>;
     using V = typename S::V;
@@ -46,17 +80,9 @@ size_t firstDiffBytes(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
             return i + 3 * W + lowBit(S::mask(e3) ^ S::kFull);
         }
     }
-    for (; i + W <= nbytes; i += W) {
-        if (const unsigned m = S::mask(same(a + i, b + i)) ^ S::kFull) return i + lowBit(m);
-    }
-    if (i < nbytes) {
-        // The last block ends at the last byte; the bytes below i in it
-        // are equal.
-        const size_t last = nbytes - W;
-        const V x = S::loadu(a + last), y = S::loadu(b + last);
-        if (const unsigned m = S::mask(Unit == 1 ? S::eq8(x, y) : S::eq16(x, y)) ^ S::kFull) return last + lowBit(m);
-    }
-    return nbytes;
+    if (i == nbytes) return nbytes;
+    const size_t last = nbytes - W;
+    return firstDiffFour<W, Unit>(a, b, nbytes, last - 3 * W, last - W, last);
 }
 
 /* First differing byte offset of two byte ranges of nbytes < 16 (whole
@@ -84,15 +110,33 @@ size_t firstDiffShort(const Qor8u* a, const Qor8u* b, size_t nbytes)
 }
 
 template <int Unit, int W = qorsimd::kSimdWidth>
-size_t firstDiffAny(const Qor8u* a, const Qor8u* b, size_t nbytes)
+[[gnu::always_inline]] inline size_t firstDiffAny(const Qor8u* a, const Qor8u* b, size_t nbytes)
 {
-    using S = Simd<W>;
     if (nbytes < static_cast<size_t>(W)) {
         if constexpr (W > 16) return firstDiffAny<Unit, W / 2>(a, b, nbytes);
         else return firstDiffShort(a, b, nbytes);
     }
-    const unsigned m = Unit == 1 ? diffBytes8<W>(S::loadu(a), S::loadu(b)) : diffBytes16<W>(S::loadu(a), S::loadu(b));
-    if (m != 0) return lowBit(m);
+    const size_t last = nbytes - W;
+    if (nbytes <= 2 * static_cast<size_t>(W)) {
+        // Two blocks, at 0 and at the end, tested together.
+        using S = Simd<W>;
+        const auto x0 = S::loadu(a), y0 = S::loadu(b), x1 = S::loadu(a + last), y1 = S::loadu(b + last);
+        const auto e0 = Unit == 1 ? S::eq8(x0, y0) : S::eq16(x0, y0), e1 = Unit == 1 ? S::eq8(x1, y1) : S::eq16(x1, y1);
+        if (S::mask(S::bitAnd(e0, e1)) == S::kFull) return nbytes;
+        if (const unsigned m = S::mask(e0) ^ S::kFull) return lowBit(m);
+        return last + lowBit(S::mask(e1) ^ S::kFull);
+    }
+    if (nbytes <= 4 * static_cast<size_t>(W)) {
+        // Four blocks, one after the other: a short string that differs
+        // mostly does so early.
+        const size_t third = last < 2 * static_cast<size_t>(W) ? last : 2 * W;
+        if (const int d = diffAt<W, Unit>(a, b, 0); d >= 0) return static_cast<size_t>(d);
+        if (const int d = diffAt<W, Unit>(a, b, W); d >= 0) return W + static_cast<size_t>(d);
+        if (const int d = diffAt<W, Unit>(a, b, third); d >= 0) return third + static_cast<size_t>(d);
+        if (const int d = diffAt<W, Unit>(a, b, last); d >= 0) return last + static_cast<size_t>(d);
+        return nbytes;
+    }
+    if (const int d = diffAt<W, Unit>(a, b, 0); d >= 0) return static_cast<size_t>(d);
     const uintptr_t addr = reinterpret_cast<uintptr_t>(a);
     if (addr % Unit != 0) return firstDiffBytes<W, false, Unit>(a, b, nbytes, W);
     return firstDiffBytes<W, true, Unit>(a, b, nbytes, W - (addr & (W - 1)));

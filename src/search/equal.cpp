@@ -4,9 +4,9 @@
  * The result is 1 when all len unit pairs are equal (so always for len 0),
  * else 0. Equality has no order, so the kernel takes whichever string can
  * be read aligned as the aligned one. Blocks as in compare.cpp, of the
- * build's vector width: one unaligned head block, runs of four blocks,
- * single blocks and a final block that ends at the last unit; short strings
- * in overlapping words.
+ * build's vector width: one unaligned head block, runs of four blocks and
+ * the four blocks that end at the last unit; one to four blocks as two or
+ * four overlapping blocks; short strings in overlapping words.
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
@@ -25,8 +25,20 @@ inline bool sameBlock(typename Simd<W>::V x, typename Simd<W>::V y)
     return Simd<W>::mask(Simd<W>::eq8(x, y)) == Simd<W>::kFull;
 }
 
+// Whether four blocks at p, p + W, third and last are equal in both.
+template <int W>
+inline bool sameFour(const Qor8u* a, const Qor8u* b, size_t p, size_t third, size_t last)
+{
+    using S = Simd<W>;
+    auto same = [&](size_t at) { return S::eq8(S::loadu(a + at), S::loadu(b + at)); };
+    return S::mask(S::bitAnd(S::bitAnd(same(p), same(p + W)), S::bitAnd(same(third), same(last)))) == S::kFull;
+}
+
+// From byte i on (all bytes below it equal), for more than 4W bytes: runs
+// of four blocks, then the last four blocks, which may repeat bytes found
+// equal.
 template <int W, bool AlignedA>
-bool equalFrom(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
+[[gnu::noinline]] bool equalFrom(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
     using S = Simd<W>;
     using V = typename S::V;
@@ -36,16 +48,14 @@ bool equalFrom(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
         const V e2 = same(a + i + 2 * W, b + i + 2 * W), e3 = same(a + i + 3 * W, b + i + 3 * W);
         if (S::mask(S::bitAnd(S::bitAnd(e0, e1), S::bitAnd(e2, e3))) != S::kFull) return false;
     }
-    for (; i + W <= nbytes; i += W) {
-        if (S::mask(same(a + i, b + i)) != S::kFull) return false;
-    }
-    if (i < nbytes) return sameBlock<W>(S::loadu(a + nbytes - W), S::loadu(b + nbytes - W));
-    return true;
+    if (i == nbytes) return true;
+    const size_t last = nbytes - W;
+    return sameFour<W>(a, b, last - 3 * W, last - W, last);
 }
 
 /* Equality of two byte ranges; the 16-bit form passes whole units. */
 template <int W = qorsimd::kSimdWidth>
-bool equalBytes(const Qor8u* a, const Qor8u* b, size_t nbytes)
+[[gnu::always_inline]] inline bool equalBytes(const Qor8u* a, const Qor8u* b, size_t nbytes)
 {
     using S = Simd<W>;
     if (nbytes < static_cast<size_t>(W)) {
@@ -60,6 +70,12 @@ bool equalBytes(const Qor8u* a, const Qor8u* b, size_t nbytes)
             return true;
         }
     }
+    const size_t last = nbytes - W;
+    if (nbytes <= 2 * static_cast<size_t>(W)) {
+        // Two blocks, at 0 and at the end.
+        return S::mask(S::bitAnd(S::eq8(S::loadu(a), S::loadu(b)), S::eq8(S::loadu(a + last), S::loadu(b + last)))) == S::kFull;
+    }
+    if (nbytes <= 4 * static_cast<size_t>(W)) return sameFour<W>(a, b, 0, last < 2 * static_cast<size_t>(W) ? last : 2 * W, last);
     if (!sameBlock<W>(S::loadu(a), S::loadu(b))) return false;
     // When only the second string is W-byte aligned, read it as the first
     // (aligned) one; the first string's boundary is used otherwise.

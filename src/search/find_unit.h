@@ -4,15 +4,24 @@
  * the body of the single-unit kernels (find_c.cpp, find_rev_c.cpp) and of
  * the one-unit case of the set searches.
  *
- * Forward: one unaligned block at the source's start, then blocks aligned
- * to W bytes from the next boundary on (16-bit units at an odd address
- * never reach one: unaligned blocks straight after the first), eight
- * blocks a step (128 or 256 bytes) while a whole step lies below the end,
- * then single blocks; fewer
- * units than a block are covered by one last block ending at the source's
- * end, which overlaps units already tested (none of them a hit). Backward
- * is the mirror image, from the end down. A source shorter than one block
- * goes to the next narrower width, and below 16 bytes to a plain loop.
+ * Forward, for a source of more than four blocks: one unaligned block at
+ * the source's start, then blocks aligned to W bytes from the next boundary
+ * on (16-bit units at an odd address never reach one: unaligned blocks
+ * straight after the first), 32 blocks a step at 16 bytes (512 bytes) and 8
+ * at 32 (256 bytes) while a whole step lies below the end, then one step of
+ * each smaller power of two down to four blocks where it fits, and whatever
+ * is left is covered by the last four blocks of the source, unaligned,
+ * which overlap units already tested (none of them a hit). A step only
+ * tells whether it holds a hit, its compares combined in a tree; the block
+ * that holds it is found again out of line, by halves, so the step keeps
+ * no compare live (with legacy SSE encodings each block then costs a copy
+ * of the sought vector, one compare with the block in memory and one OR).
+ * Backward is the mirror image, from the end down.
+ *
+ * A source of one to four blocks is read as two or four blocks that start
+ * at 0, one and two blocks in (clamped) and end at its end; one shorter than
+ * a block goes to the next narrower width, and below 16 bytes it is read as
+ * two overlapping 8-byte or 4-byte words (a plain loop below 4 bytes).
  * Every load lies inside the source.
  */
 #ifndef QORCH_SEARCH_FIND_UNIT_H
@@ -21,6 +30,10 @@
 #include "qorch.h"
 #include "core/simd.h"
 #include "core/unaligned.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace ownfindunit {
 
@@ -48,89 +61,231 @@ inline Qor32s unitOf(int b)
     return static_cast<Qor32s>(b) / static_cast<Qor32s>(sizeof(T));
 }
 
-template <bool Forward, typename T, int W, bool Aligned>
-Qor32s blocks(const T* src, const T* p, const T* end, typename Simd<W>::V v)
+// The lowest (backward: highest) set bit of a non-zero mask.
+template <bool Forward>
+inline int edgeBit(Qor32u m)
+{
+    return Forward ? lowestBit(m) : highestBit(m);
+}
+
+template <int W, typename T, bool Aligned>
+inline typename Simd<W>::V hits(const T* at, typename Simd<W>::V v)
+{
+    return equal<W, T>(Aligned ? Simd<W>::load(at) : Simd<W>::loadu(at), v);
+}
+
+// The compares of the K blocks from q combined in a tree, none of them kept.
+template <int K, typename T, int W, bool Aligned>
+inline typename Simd<W>::V hitsIn(const T* q, typename Simd<W>::V v)
+{
+    constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
+    if constexpr (K == 1) return hits<W, T, Aligned>(q, v);
+    else return Simd<W>::bitOr(hitsIn<K / 2, T, W, Aligned>(q, v), hitsIn<K / 2, T, W, Aligned>(q + K / 2 * U, v));
+}
+
+// Whether any of the K blocks from q holds the unit.
+template <int K, typename T, int W, bool Aligned>
+inline bool anyIn(const T* q, typename Simd<W>::V v)
+{
+    return Simd<W>::any(hitsIn<K, T, W, Aligned>(q, v));
+}
+
+// The first (backward: last) hit in four blocks at first, first + U, third
+// and last, or -1. The blocks lie in order of their start, each starting at
+// most a block after the one before (they may overlap), so the first block
+// with a hit holds the first hit, and the last block the last.
+template <bool Forward, typename T, int W>
+inline Qor32s fourAt(const T* src, const T* first, const T* third, const T* last, typename Simd<W>::V v)
 {
     using S = Simd<W>;
-    using V = typename S::V;
+    constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
+    const auto e0 = hits<W, T, false>(first, v), e1 = hits<W, T, false>(first + U, v);
+    const auto e2 = hits<W, T, false>(third, v), e3 = hits<W, T, false>(last, v);
+    if (!S::any(S::bitOr(S::bitOr(e0, e1), S::bitOr(e2, e3)))) return -1;
+    auto hitIn = [&](const T* at, Qor32u m) { return static_cast<Qor32s>(at - src) + unitOf<T>(edgeBit<Forward>(m)); };
+    if (Forward) {
+        if (const Qor32u m = S::mask(e0)) return hitIn(first, m);
+        if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
+        if (const Qor32u m = S::mask(e2)) return hitIn(third, m);
+        return hitIn(last, S::mask(e3));
+    }
+    if (const Qor32u m = S::mask(e3)) return hitIn(last, m);
+    if (const Qor32u m = S::mask(e2)) return hitIn(third, m);
+    if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
+    return hitIn(first, S::mask(e0));
+}
+
+// The first (backward: last) hit among the K blocks from q, which hold at
+// least one: the half that holds it is found by halves, down to four
+// blocks.
+template <bool Forward, int K, typename T, int W>
+inline Qor32s locateIn(const T* src, const T* q, typename Simd<W>::V v)
+{
+    constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
+    if constexpr (K == 4) {
+        return fourAt<Forward, T, W>(src, q, q + 2 * U, q + 3 * U, v);
+    } else {
+        const T* const upper = q + K / 2 * U;
+        if (Forward) {
+            if (anyIn<K / 2, T, W, false>(q, v)) return locateIn<Forward, K / 2, T, W>(src, q, v);
+            return locateIn<Forward, K / 2, T, W>(src, upper, v);
+        }
+        if (anyIn<K / 2, T, W, false>(upper, v)) return locateIn<Forward, K / 2, T, W>(src, upper, v);
+        return locateIn<Forward, K / 2, T, W>(src, q, v);
+    }
+}
+
+// The same out of line, so that the scan keeps nothing for it (it takes
+// the unit, not its vector, so no caller needs a frame aligned for one).
+template <bool Forward, int K, typename T, int W>
+[[gnu::noinline]] Qor32s locate(const T* src, const T* q, T val)
+{
+    return locateIn<Forward, K, T, W>(src, q, splat<W>(val));
+}
+
+// Blocks a step of the main loop: 32 at 16 bytes (512 bytes), 8 at 32
+// (256 bytes; the three-operand encodings need no copies, and longer steps
+// gained nothing).
+template <int W>
+inline constexpr int kStepBlocks = W == 16 ? 32 : 8;
+
+template <bool Forward, typename T, int W, bool Aligned>
+[[gnu::noinline]] Qor32s blocks(const T* src, const T* p, const T* end, T val)
+{
+    const auto v = splat<W>(val);
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));  // units per block
-    constexpr int kStep = 8;                                    // blocks per step
-    auto hits = [&](const T* at) { return equal<W, T>(Aligned ? S::load(at) : S::loadu(at), v); };
+    constexpr int K = kStepBlocks<W>;
+    constexpr Qor32s kStep = K * U;                             // units per step
     if (Forward) {
         // p: the first unit not yet tested; [src, p) holds no hit.
-        while (end - p >= kStep * U) {
-            V h[kStep];
-            V any = h[0] = hits(p);
-            for (int k = 1; k < kStep; ++k) any = S::bitOr(any, h[k] = hits(p + k * U));
-            if (S::any(any)) {
-                const Qor32s at = static_cast<Qor32s>(p - src);
-                for (int k = 0; k < kStep - 1; ++k) {
-                    if (const Qor32u m = S::mask(h[k])) return at + k * U + unitOf<T>(lowestBit(m));
-                }
-                return at + (kStep - 1) * U + unitOf<T>(lowestBit(S::mask(h[kStep - 1])));
-            }
-            p += kStep * U;
+        const T* const stop = p + static_cast<size_t>(end - p) / kStep * kStep;
+        for (; p != stop; p += kStep) {
+            if (anyIn<K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, val);
         }
-        while (end - p >= U) {
-            if (const Qor32u m = S::mask(hits(p))) return static_cast<Qor32s>(p - src) + unitOf<T>(lowestBit(m));
-            p += U;
+        if (K > 16 && end - p >= 16 * U) {
+            if (anyIn<16, T, W, Aligned>(p, v)) return locate<true, 16, T, W>(src, p, val);
+            p += 16 * U;
+        }
+        if (K > 8 && end - p >= 8 * U) {
+            if (anyIn<8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, val);
+            p += 8 * U;
+        }
+        if (end - p >= 4 * U) {
+            if (anyIn<4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, val);
+            p += 4 * U;
         }
         if (p == end) return -1;
-        // The block of the last U units (the source has at least U); those
-        // in it below p hold no hit, so its lowest hit is at p or above.
-        if (const Qor32u m = S::mask(equal<W, T>(S::loadu(end - U), v)))
-            return static_cast<Qor32s>(end - U - src) + unitOf<T>(lowestBit(m));
-        return -1;
+        // The last four blocks (the source has more); those of their units
+        // below p hold no hit, so their lowest hit is at p or above.
+        return fourAt<true, T, W>(src, end - 4 * U, end - 2 * U, end - U, v);
     }
     // Backward: p is one past the last unit not yet tested; [p, end) holds
     // no hit.
-    while (p - src >= kStep * U) {
-        const T* const low = p - kStep * U;
-        V h[kStep];
-        V any = h[0] = hits(low);
-        for (int k = 1; k < kStep; ++k) any = S::bitOr(any, h[k] = hits(low + k * U));
-        if (S::any(any)) {
-            const Qor32s at = static_cast<Qor32s>(low - src);
-            for (int k = kStep - 1; k > 0; --k) {
-                if (const Qor32u m = S::mask(h[k])) return at + k * U + unitOf<T>(highestBit(m));
-            }
-            return at + unitOf<T>(highestBit(S::mask(h[0])));
-        }
-        p = low;
+    const T* const stop = p - static_cast<size_t>(p - src) / kStep * kStep;
+    while (p != stop) {
+        p -= kStep;
+        if (anyIn<K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, val);
     }
-    while (p - src >= U) {
-        p -= U;
-        if (const Qor32u m = S::mask(hits(p))) return static_cast<Qor32s>(p - src) + unitOf<T>(highestBit(m));
+    if (K > 16 && p - src >= 16 * U) {
+        p -= 16 * U;
+        if (anyIn<16, T, W, Aligned>(p, v)) return locate<false, 16, T, W>(src, p, val);
+    }
+    if (K > 8 && p - src >= 8 * U) {
+        p -= 8 * U;
+        if (anyIn<8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, val);
+    }
+    if (p - src >= 4 * U) {
+        p -= 4 * U;
+        if (anyIn<4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, val);
     }
     if (p == src) return -1;
-    // The block of the first U units; those in it from p on hold no hit.
-    if (const Qor32u m = S::mask(equal<W, T>(S::loadu(src), v))) return unitOf<T>(highestBit(m));
-    return -1;
+    // The first four blocks; those of their units from p on hold no hit.
+    return fourAt<false, T, W>(src, src, src + 2 * U, src + 3 * U, v);
+}
+
+// Sources of 4 to 15 bytes (whole units): the first and the last 8 (or 4)
+// bytes side by side in one 16-byte vector. Bit b of its mask stands for
+// byte b when b is in the first half, else for byte nbytes - 16 + b (or
+// nbytes - 8 + b); the overlap counts twice, which leaves the first and the
+// last hit where they are.
+template <bool Forward, typename T>
+Qor32s shortFind(const T* src, Qor32s len, T val)
+{
+    const Qor8u* const s = reinterpret_cast<const Qor8u*>(src);
+    const int nbytes = len * static_cast<int>(sizeof(T));
+    if (nbytes < 4) return scalar<Forward>(src, len, val);
+    const __m128i v = splat<16>(val);
+    __m128i x;
+    int half;
+    if (nbytes >= 8) {
+        uint64_t lo, hi;
+        std::memcpy(&lo, s, 8);
+        std::memcpy(&hi, s + nbytes - 8, 8);
+        x = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lo)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&hi)));
+        half = 8;
+    } else {
+        Qor32u lo, hi;
+        std::memcpy(&lo, s, 4);
+        std::memcpy(&hi, s + nbytes - 4, 4);
+        x = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lo)), _mm_cvtsi32_si128(static_cast<int>(hi)));
+        half = 4;
+    }
+    const Qor32u m = Simd<16>::mask(equal<16, T>(x, v)) & lowBits(2 * half);
+    if (m == 0) return -1;
+    const int b = edgeBit<Forward>(m);
+    return unitOf<T>(b < half ? b : nbytes - 2 * half + b);
+}
+
+// One to four blocks: at 0 and len - U, and for more than two blocks at U
+// and min(2U, len - U) as well.
+template <bool Forward, typename T, int W>
+Qor32s few(const T* src, Qor32s len, T val)
+{
+    using S = Simd<W>;
+    constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
+    const auto v = splat<W>(val);
+    const T* const last = src + len - U;
+    if (len <= 2 * U) {
+        const Qor32u m0 = S::mask(hits<W, T, false>(src, v)), m1 = S::mask(hits<W, T, false>(last, v));
+        if (Forward) {
+            if (m0 != 0) return unitOf<T>(lowestBit(m0));
+            if (m1 != 0) return len - U + unitOf<T>(lowestBit(m1));
+        } else {
+            if (m1 != 0) return len - U + unitOf<T>(highestBit(m1));
+            if (m0 != 0) return unitOf<T>(highestBit(m0));
+        }
+        return -1;
+    }
+    return fourAt<Forward, T, W>(src, src, len - U < 2 * U ? last : src + 2 * U, last, v);
 }
 
 // Forward: the smallest i with src[i] == val; backward: the largest; or -1.
+// The short paths are inlined into the caller, the block loop is not.
 template <bool Forward, typename T, int W>
-Qor32s find(const T* src, Qor32s len, T val)
+[[gnu::always_inline]] inline Qor32s find(const T* src, Qor32s len, T val)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
     if (len < U) {
         if constexpr (W > 16) return find<Forward, T, W / 2>(src, len, val);
-        else return scalar<Forward>(src, len, val);
+        else return shortFind<Forward>(src, len, val);
     }
-    const T* const end = src + len;
+    if (len <= 4 * U) return few<Forward, T, W>(src, len, val);
     const auto v = splat<W>(val);
+    const T* const end = src + len;
     // The first (backward: last) U units, all inside the source.
     const T* const edge = Forward ? src : end - U;
-    if (const Qor32u m = S::mask(equal<W, T>(S::loadu(edge), v)))
-        return static_cast<Qor32s>(edge - src) + unitOf<T>(Forward ? lowestBit(m) : highestBit(m));
+    if (const Qor32u m = S::mask(hits<W, T, false>(edge, v)))
+        return static_cast<Qor32s>(edge - src) + unitOf<T>(edgeBit<Forward>(m));
     if (sizeof(T) > 1 && (addressOf(src) & 1) != 0) {
         // Units at odd addresses never reach a boundary: unaligned blocks.
-        return blocks<Forward, T, W, false>(src, Forward ? src + U : end - U, end, v);
+        return blocks<Forward, T, W, false>(src, Forward ? src + U : end - U, end, val);
     }
-    // The boundary above the start (below the end) lies inside the block
-    // just tested, a whole number of units away.
-    return blocks<Forward, T, W, true>(src, Forward ? nextBoundary<W>(src) : boundaryBelow<W>(end), end, v);
+    // The boundary above the start (the lowest one at or above end - U)
+    // lies inside the block just tested, a whole number of units away.
+    const T* const p = Forward ? nextBoundary<W>(src) : reinterpret_cast<const T*>((addressOf(end) - 1) & ~static_cast<uintptr_t>(W - 1));
+    return blocks<Forward, T, W, true>(src, p, end, val);
 }
 
 } // namespace ownfindunit

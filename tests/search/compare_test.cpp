@@ -446,3 +446,49 @@ TEST(CompareSweep, CompareIgnoreCase16uMatchesReference)
 }
 
 } // namespace
+
+// Two differences, the second in a later (possibly overlapping) block: the
+// kernels read the blocks of short strings and the last blocks of long ones
+// in an order where the first difference must still win, at every length
+// to 300 and a few beyond the widest loop, against guard pages.
+template <typename T>
+void firstOfTwoDifferences(IndexKernel<T> vec, IndexKernel<T> eq)
+{
+    const int widest = static_cast<int>(qortest::kAlignments);
+    GuardedRegion ra(700 * sizeof(T) + 64), rb(700 * sizeof(T) + 64);
+    std::vector<Qor32s> lengths;
+    for (Qor32s n = 2; n <= 300; ++n) lengths.push_back(n);
+    for (Qor32s n : {383, 384, 385, 520, 700}) lengths.push_back(n);
+    for (Qor32s len : lengths) {
+        for (int off : {0, 1, 7, widest - 1}) {
+            T* a = ra.startAtAs<T>(static_cast<size_t>(off));
+            T* b = rb.endAtAs<T>(static_cast<size_t>(len));
+            for (Qor32s i = 0; i < len; ++i) {
+                const T u = static_cast<T>(0x41 + i % 29);
+                std::memcpy(a + i, &u, sizeof u);
+                std::memcpy(b + i, &u, sizeof u);
+            }
+            for (Qor32s p = 0; p < len - 1; ++p) {
+                for (Qor32s q : {p + 1, p + 16 / static_cast<Qor32s>(sizeof(T)), p + 32 / static_cast<Qor32s>(sizeof(T)), len - 1}) {
+                    if (q <= p || q >= len) continue;
+                    const T up = static_cast<T>(0x7E), uq = static_cast<T>(0x20);
+                    T savedP, savedQ;
+                    std::memcpy(&savedP, b + p, sizeof(T));
+                    std::memcpy(&savedQ, b + q, sizeof(T));
+                    std::memcpy(b + p, &up, sizeof(T));
+                    std::memcpy(b + q, &uq, sizeof(T));
+                    ASSERT_EQ(vec(a, b, len), p) << "len " << len << " offset " << off << " differences at " << p << " and " << q;
+                    ASSERT_EQ(eq(a, b, len), 0) << "len " << len << " offset " << off;
+                    std::memcpy(b + p, &savedP, sizeof(T));
+                    std::memcpy(b + q, &savedQ, sizeof(T));
+                }
+            }
+        }
+    }
+}
+
+TEST(CompareSweep, FirstOfTwoDifferencesWins)
+{
+    firstOfTwoDifferences<Qor8u>(ownFirstDiff_8u, ownEqual_8u);
+    firstOfTwoDifferences<Qor16u>(ownFirstDiff_16u, ownEqual_16u);
+}

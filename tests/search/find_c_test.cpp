@@ -121,6 +121,49 @@ TEST(FindC, SixteenBit_EveryLengthOffsetAndHit_AgreesWithReference)
     sweep<Qor16u>({0x0000, 0x0061, 0x6100, 0x8080, 0xFFFF, 0xD834}, 0x6100);
 }
 
+// Sources long enough for the widest steps (512 bytes), and the steps of
+// 256, 128 and 64 bytes and the overlapping four-block end after them: a
+// hit at every position, alone and with a second hit mirrored about the
+// middle, so the block that holds the first (last) hit is found in every
+// half and quarter of a step.
+template <typename T>
+void everyPositionAcrossSteps()
+{
+    GuardedRegion region(2100 * sizeof(T) + 64);
+    const T val = static_cast<T>(0x61);
+    for (size_t bytes : {size_t{529}, size_t{1040}, size_t{1100}, size_t{1535}, size_t{2047}}) {
+        const size_t n = bytes / sizeof(T);
+        for (Side side : kSides) {
+            for (size_t off : {size_t{0}, size_t{1}, size_t{13}, size_t{16}}) {
+                T* src = placeUnits<T>(region, side, n, off);
+                fillWithout(src, n, val, static_cast<unsigned>(off));
+                ASSERT_EQ(disagreement(src, n, val), "") << "absent";
+                for (size_t h = 0; h < n; ++h) {
+                    const T saved = getUnit(src, h);
+                    setUnit(src, h, val);
+                    ASSERT_EQ(disagreement(src, n, val), "") << "hit at " << h;
+                    const size_t h2 = n - 1 - h;
+                    const T saved2 = getUnit(src, h2);
+                    setUnit(src, h2, val);
+                    ASSERT_EQ(disagreement(src, n, val), "") << "hits at " << h << " and " << h2;
+                    setUnit(src, h2, saved2);
+                    setUnit(src, h, saved);
+                }
+            }
+        }
+    }
+}
+
+TEST(FindC, EightBit_EveryHitPositionAcrossWholeSteps_AgreesWithReference)
+{
+    everyPositionAcrossSteps<Qor8u>();
+}
+
+TEST(FindC, SixteenBit_EveryHitPositionAcrossWholeSteps_AgreesWithReference)
+{
+    everyPositionAcrossSteps<Qor16u>();
+}
+
 TEST(FindC, SixteenBit_EveryUnitValue_FoundAtItsPosition)
 {
     // All 65,536 values in order, then reversed: value v sits at v, and at

@@ -4,10 +4,11 @@
  * kernels with scalar twins.
  *
  * A set of one unit goes to the single-unit search; a byte set of up to 16
- * units on a source of 16 to 64 bytes is tested straight from one register
- * holding the set (findAnyShort); any other is prepared once as a unit set
- * (unit_set.h), which picks its membership test from the set and the source
- * length and scans the source in blocks of the build's vector width.
+ * units on a source of 16 to 64 bytes (256 in the AVX2 build) is tested
+ * straight from one register holding the set (findAnyShort); any other is
+ * prepared once as a unit set (unit_set.h), which picks its membership test
+ * from the set and the source length and scans the source in blocks of the
+ * build's vector width.
  */
 #include "search/find_c.h"
 #include "search/find_unit.h"
@@ -48,17 +49,97 @@ Qor32s findAnyScalar(const T* src, Qor32s len, const T* set, Qor32s setLen)
 
 // ---- Short byte subjects: no table to prepare -----------------------------
 
-// Subjects of 16 to 64 bytes and sets of 2 to 16 bytes. The subject is
-// loaded once, as four 16-byte blocks at 0, 16, 32 and len - 16 (clamped so
-// that each lies inside it; blocks that overlap give the same answer for
-// the same byte), and each block is tested against the set in a register:
-// in the AVX2 build by the string-compare instruction, else by one
-// broadcast compare per set unit (K of them: the set register holds every
-// unit within its first K lanes).
+// Byte sets of 2 to 16 units on subjects of 16 bytes up to kShortAnyMax
+// skip the prepared set: the set is loaded once into a register by two
+// loads that overlap inside it (a repeated unit changes no set) and each
+// 16-byte block of the subject is tested against that register.
+#if defined(__SSE4_2__)
+// The AVX2 build: the string-compare instruction in its index form, one
+// 16-byte block at a time, the last block ending at the subject's end
+// (going backward, the first starting at its start); bytes of an
+// overlapping block that were already tested hold no member. Up to 256
+// bytes this costs less than building any table.
+constexpr Qor32s kShortAnyMax = 256;
+#else
+// The default build: the subject is loaded once, as four 16-byte blocks at
+// 0, 16, 32 and len - 16 (clamped inside it; blocks that overlap give the
+// same answer for the same byte).
 constexpr Qor32s kShortAnyMax = 64;
+#endif
 
 using B16 = qorsimd::Simd<16>;
 
+#if defined(__SSE4_2__)
+// Whether the 16 bytes of x hold a member, and the index of the first
+// (Forward) or last one. A set without a zero byte takes the cheaper
+// implicit-length form, which ends x at its first zero byte: going forward
+// a member before that zero is still the first, but a block whose zero
+// comes first (and going backward, any block holding a zero) is tested
+// again with explicit lengths. The branches read the flags of the one
+// instruction that gives the index.
+template <bool Forward, bool SetHasZero>
+inline bool anyAt(__m128i u, __m128i x, int& i)
+{
+    constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
+    if (!SetHasZero) {
+        if (Forward) {
+            if (_mm_cmpistrc(u, x, kMode)) {
+                i = _mm_cmpistri(u, x, kMode);
+                return true;
+            }
+            if (__builtin_expect(!_mm_cmpistrz(u, x, kMode), 1)) return false;
+        } else if (__builtin_expect(!_mm_cmpistrz(u, x, kMode), 1)) {
+            i = _mm_cmpistri(u, x, kMode);
+            return _mm_cmpistrc(u, x, kMode);
+        }
+    }
+    i = _mm_cmpestri(u, 16, x, 16, kMode);
+    return _mm_cmpestrc(u, 16, x, 16, kMode);
+}
+
+// The first 64 bytes (going backward, the last) as four blocks whose
+// offsets are clamped inside the subject, then 16 bytes at a time.
+template <bool Forward, bool SetHasZero>
+__attribute__((always_inline)) inline Qor32s findAnyBlocks(const Qor8u* src, Qor32s len, __m128i u)
+{
+    const Qor32s last = len - 16;
+    int i;
+    if (Forward) {
+        const Qor32s at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32, at3 = last < 48 ? last : 48;
+        if (anyAt<true, SetHasZero>(u, B16::loadu(src), i)) return i;
+        if (anyAt<true, SetHasZero>(u, B16::loadu(src + at1), i)) return at1 + i;
+        if (anyAt<true, SetHasZero>(u, B16::loadu(src + at2), i)) return at2 + i;
+        if (anyAt<true, SetHasZero>(u, B16::loadu(src + at3), i)) return at3 + i;
+        Qor32s p = 64;  // [0, p) tested
+        for (; len - p >= 16; p += 16) {
+            if (anyAt<true, SetHasZero>(u, B16::loadu(src + p), i)) return p + i;
+        }
+        if (p < len && anyAt<true, SetHasZero>(u, B16::loadu(src + last), i)) return last + i;
+        return -1;
+    }
+    const Qor32s at1 = last > 16 ? last - 16 : 0, at2 = last > 32 ? last - 32 : 0, at3 = last > 48 ? last - 48 : 0;
+    if (anyAt<false, SetHasZero>(u, B16::loadu(src + last), i)) return last + i;
+    if (anyAt<false, SetHasZero>(u, B16::loadu(src + at1), i)) return at1 + i;
+    if (anyAt<false, SetHasZero>(u, B16::loadu(src + at2), i)) return at2 + i;
+    if (anyAt<false, SetHasZero>(u, B16::loadu(src + at3), i)) return at3 + i;
+    Qor32s q = len - 64;  // [q, len) tested
+    for (; q >= 16; q -= 16) {
+        if (anyAt<false, SetHasZero>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
+    }
+    if (q > 0 && anyAt<false, SetHasZero>(u, B16::loadu(src), i)) return i;
+    return -1;
+}
+
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen)
+{
+    const __m128i u = qorset::setRegister(set, setLen);
+    if (__builtin_expect(B16::mask(B16::eq8(u, B16::zero())) == 0, 1)) return findAnyBlocks<Forward, false>(src, len, u);
+    return findAnyBlocks<Forward, true>(src, len, u);
+}
+#else
+// One broadcast compare per set unit and block (K of them: the set
+// register holds every unit within its first K lanes).
 template <int K>
 inline void broadcastHits(__m128i& a0, __m128i& a1, __m128i& a2, __m128i& a3, __m128i u)
 {
@@ -73,69 +154,62 @@ inline void broadcastHits(__m128i& a0, __m128i& a1, __m128i& a2, __m128i& a3, __
     }
 }
 
-#if defined(__SSE4_2__)
-constexpr int kEqualAnyMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK;
-
-// The members among the 16 bytes of x, for a set register u without a zero
-// byte: the implicit-length form, except for a block holding a zero byte,
-// whose bytes after it that form does not test.
-inline Qor32u equalAnyNoZero(__m128i u, __m128i x)
+// A set of bytes below 0x80 as one nibble table built in registers: row l
+// has bit h when the byte h * 16 + l is in the set. Unit j adds its bit to
+// its row by one shuffle of a vector holding that bit in lane 0 only, with
+// the index "lane XOR low nibble", which is 0 in the unit's row alone.
+// Looked up with the byte itself as the index (a byte of 0x80 or more
+// finds 0, not in the set), against the bit of its high nibble.
+inline __m128i nibbleRows80(__m128i u)
 {
-    if (__builtin_expect(_mm_cmpistrz(u, x, kEqualAnyMode), 0))
-        return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpestrm(u, 16, x, 16, kEqualAnyMode)));
-    return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpistrm(u, x, kEqualAnyMode)));
+    const __m128i low4 = _mm_set1_epi8(15);
+    const __m128i pow2 = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i low = _mm_and_si128(u, low4);
+    const __m128i bit = _mm_shuffle_epi8(pow2, _mm_and_si128(_mm_srli_epi16(u, 4), low4));
+    __m128i rows = _mm_setzero_si128();
+    for (int j = 0; j < 16; ++j) {
+        const __m128i at = _mm_xor_si128(lane, _mm_shuffle_epi8(low, _mm_set1_epi8(static_cast<char>(j))));
+        const __m128i one = _mm_shuffle_epi8(bit, _mm_setr_epi8(static_cast<char>(j), -128, -128, -128, -128, -128, -128, -128,
+                                                                -128, -128, -128, -128, -128, -128, -128, -128));
+        rows = _mm_or_si128(rows, _mm_shuffle_epi8(one, at));
+    }
+    return rows;
 }
-inline Qor32u equalAny(__m128i u, __m128i x)
+inline __m128i rowsHits80(__m128i rows, __m128i x)
 {
-    return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpestrm(u, 16, x, 16, kEqualAnyMode)));
+    const __m128i pow2 = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i bit = _mm_shuffle_epi8(pow2, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
+    return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(rows, x), bit), bit);
 }
-#endif
 
 template <bool Forward>
-Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen)
+__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen)
 {
     const Qor32s last = len - 16, at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32;
     const __m128i x0 = B16::loadu(src), x1 = B16::loadu(src + at1), x2 = B16::loadu(src + at2), x3 = B16::loadu(src + last);
     const __m128i u = qorset::setRegister(set, setLen);
-    Qor32u m0, m1, m2, m3;
-#if defined(__SSE4_2__)
-    if (B16::mask(B16::eq8(u, B16::zero())) == 0) {
-        // The index form of the instruction costs less than the mask form:
-        // the blocks in order, while none holds a zero byte.
-        constexpr int kIndexMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
-        const __m128i xs[4] = {Forward ? x0 : x3, Forward ? x1 : x2, Forward ? x2 : x1, Forward ? x3 : x0};
-        const Qor32s ats[4] = {Forward ? 0 : last, Forward ? at1 : at2, Forward ? at2 : at1, Forward ? last : 0};
-        int k = 0;
-        for (; k < 4; ++k) {
-            if (_mm_cmpistrz(u, xs[k], kIndexMode)) break;
-            if (_mm_cmpistrc(u, xs[k], kIndexMode)) return ats[k] + _mm_cmpistri(u, xs[k], kIndexMode);
-        }
-        if (k == 4) return -1;
-        m0 = equalAnyNoZero(u, x0);
-        m1 = equalAnyNoZero(u, x1);
-        m2 = equalAnyNoZero(u, x2);
-        m3 = equalAnyNoZero(u, x3);
-    } else {
-        m0 = equalAny(u, x0);
-        m1 = equalAny(u, x1);
-        m2 = equalAny(u, x2);
-        m3 = equalAny(u, x3);
-    }
-#else
     __m128i a0 = x0, a1 = x1, a2 = x2, a3 = x3;
-    if (setLen <= 4) broadcastHits<4>(a0, a1, a2, a3, u);
-    else if (setLen <= 8) broadcastHits<8>(a0, a1, a2, a3, u);
-    else broadcastHits<16>(a0, a1, a2, a3, u);
-    m0 = B16::mask(a0);
-    m1 = B16::mask(a1);
-    m2 = B16::mask(a2);
-    m3 = B16::mask(a3);
-#endif
-    const uint64_t all = static_cast<uint64_t>(m0 & 0xFFFFu) | static_cast<uint64_t>(m1 & 0xFFFFu) << at1 |
-                         static_cast<uint64_t>(m2 & 0xFFFFu) << at2 | static_cast<uint64_t>(m3 & 0xFFFFu) << last;
+    if (setLen <= 4) {
+        broadcastHits<4>(a0, a1, a2, a3, u);
+    } else if (setLen <= 8) {
+        broadcastHits<8>(a0, a1, a2, a3, u);
+    } else if (B16::mask(u) == 0) {
+        const __m128i rows = nibbleRows80(u);
+        a0 = rowsHits80(rows, x0);
+        a1 = rowsHits80(rows, x1);
+        a2 = rowsHits80(rows, x2);
+        a3 = rowsHits80(rows, x3);
+    } else {
+        broadcastHits<16>(a0, a1, a2, a3, u);
+    }
+    const Qor32u m0 = B16::mask(a0), m1 = B16::mask(a1), m2 = B16::mask(a2), m3 = B16::mask(a3);
+    const uint64_t all = static_cast<uint64_t>(m0) | static_cast<uint64_t>(m1) << at1 | static_cast<uint64_t>(m2) << at2 |
+                         static_cast<uint64_t>(m3) << last;
     if (all == 0) return -1;
     return Forward ? qorsimd::lowestBit64(all) : qorsimd::highestBit64(all);
 }
+#endif
 
 // The prepared set, out of line: its frame (the set's tables, aligned to
 // the vector width) is then built only for the subjects that need it.
@@ -146,14 +220,17 @@ __attribute__((noinline)) Qor32s findAnyPrepared(const T* src, Qor32s len, const
     return Forward ? s.firstIn(src, len) : s.lastIn(src, len);
 }
 
+// Inline in each entry point, so that a short subject takes no call.
 template <bool Forward, typename T>
-Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
+__attribute__((always_inline)) inline Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
 {
+    if constexpr (sizeof(T) == 1) {
+        // One compare each for "16 <= len <= kShortAnyMax" and "2 <= setLen <= 16".
+        if (static_cast<Qor32u>(len - 16) <= static_cast<Qor32u>(kShortAnyMax - 16) && static_cast<Qor32u>(setLen - 2) <= 14u)
+            return findAnyShort<Forward>(src, len, set, setLen);
+    }
     if (setLen == 0 || len == 0) return -1;
     if (setLen == 1) return ownfindunit::find<Forward, T, qorsimd::kSimdWidth>(src, len, loadUnit(set));
-    if constexpr (sizeof(T) == 1) {
-        if (len >= 16 && len <= kShortAnyMax && setLen <= 16) return findAnyShort<Forward>(src, len, set, setLen);
-    }
     return findAnyPrepared<Forward>(src, len, set, setLen);
 }
 
@@ -197,12 +274,12 @@ Qor32s ownFindRevCAny_16u_ssse3(const Qor16u* src, Qor32s len, const Qor16u* set
 
 namespace {
 
-template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
+template <bool Forward, typename T>
 QorStatus checkedAny(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
     if (src == nullptr || set == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0 || setLen < 0) return qorStsLength;
-    *pIndex = Kernel(src, len, set, setLen);
+    *pIndex = findAny<Forward>(src, len, set, setLen);
     return qorStsOk;
 }
 
@@ -210,20 +287,20 @@ QorStatus checkedAny(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor3
 
 QORCH_FUNC(QorStatus) qorsFindCAny_8u(const Qor8u* src, Qor32s len, const Qor8u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor8u, ownFindCAny_8u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<true>(src, len, pAnyOf, lenAnyOf, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFindCAny_16u(const Qor16u* src, Qor32s len, const Qor16u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor16u, ownFindCAny_16u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<true>(src, len, pAnyOf, lenAnyOf, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFindRevCAny_8u(const Qor8u* src, Qor32s len, const Qor8u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor8u, ownFindRevCAny_8u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<false>(src, len, pAnyOf, lenAnyOf, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFindRevCAny_16u(const Qor16u* src, Qor32s len, const Qor16u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor16u, ownFindRevCAny_16u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<false>(src, len, pAnyOf, lenAnyOf, pIndex);
 }

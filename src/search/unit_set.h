@@ -81,7 +81,6 @@ struct Table16 {
 // that overlap inside the set (a unit repeated changes no set).
 inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
 {
-    if (setLen == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(set));
     if (setLen >= 8) {
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set)),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(set + setLen - 8)));

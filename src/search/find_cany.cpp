@@ -71,62 +71,77 @@ using B16 = qorsimd::Simd<16>;
 
 #if defined(__SSE4_2__)
 // Whether the 16 bytes of x hold a member, and the index of the first
-// (Forward) or last one. A set without a zero byte takes the cheaper
-// implicit-length form, which ends x at its first zero byte: going forward
-// a member before that zero is still the first, but a block whose zero
-// comes first (and going backward, any block holding a zero) is tested
-// again with explicit lengths. The branches read the flags of the one
-// instruction that gives the index.
-template <bool Forward, bool SetHasZero>
+// (Forward) or last one. Unless Explicit, the cheaper implicit-length form,
+// which ends each operand at its first zero byte: only for a set and a
+// subject without one. The branch reads the flag of the instruction that
+// gives the index.
+template <bool Forward, bool Explicit>
 inline bool anyAt(__m128i u, __m128i x, int& i)
 {
     constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
-    if (!SetHasZero) {
-        if (Forward) {
-            if (_mm_cmpistrc(u, x, kMode)) {
-                i = _mm_cmpistri(u, x, kMode);
-                return true;
-            }
-            if (__builtin_expect(!_mm_cmpistrz(u, x, kMode), 1)) return false;
-        } else if (__builtin_expect(!_mm_cmpistrz(u, x, kMode), 1)) {
-            i = _mm_cmpistri(u, x, kMode);
-            return _mm_cmpistrc(u, x, kMode);
-        }
+    if (Explicit) {
+        if (!_mm_cmpestrc(u, 16, x, 16, kMode)) return false;
+        i = _mm_cmpestri(u, 16, x, 16, kMode);
+        return true;
     }
-    i = _mm_cmpestri(u, 16, x, 16, kMode);
-    return _mm_cmpestrc(u, 16, x, 16, kMode);
+    if (!_mm_cmpistrc(u, x, kMode)) return false;
+    i = _mm_cmpistri(u, x, kMode);
+    return true;
+}
+
+// Whether the subject (16 bytes or more) or the set register u holds a
+// zero byte.
+inline bool hasZeroByte(const Qor8u* src, Qor32s len, __m128i u)
+{
+#if defined(__AVX2__)
+    using B32 = qorsimd::Simd<32>;
+    if (len >= 32) {
+        __m256i m = _mm256_min_epu8(_mm256_broadcastsi128_si256(u), B32::loadu(src + len - 32));
+        m = _mm256_min_epu8(m, B32::loadu(src));
+        for (Qor32s p = 32; p < len - 32; p += 32) m = _mm256_min_epu8(m, B32::loadu(src + p));
+        return B32::mask(B32::eq8(m, B32::zero())) != 0;
+    }
+#else
+    if (len >= 32) {
+        __m128i m = _mm_min_epu8(u, B16::loadu(src + len - 16));
+        for (Qor32s p = 0; p < len - 16; p += 16) m = _mm_min_epu8(m, B16::loadu(src + p));
+        return B16::mask(B16::eq8(m, B16::zero())) != 0;
+    }
+#endif
+    const __m128i m = _mm_min_epu8(u, _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16)));
+    return B16::mask(B16::eq8(m, B16::zero())) != 0;
 }
 
 // The first 64 bytes (going backward, the last) as four blocks whose
 // offsets are clamped inside the subject, then 16 bytes at a time.
-template <bool Forward, bool SetHasZero>
+template <bool Forward, bool Explicit>
 __attribute__((always_inline)) inline Qor32s findAnyBlocks(const Qor8u* src, Qor32s len, __m128i u)
 {
     const Qor32s last = len - 16;
     int i;
     if (Forward) {
         const Qor32s at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32, at3 = last < 48 ? last : 48;
-        if (anyAt<true, SetHasZero>(u, B16::loadu(src), i)) return i;
-        if (anyAt<true, SetHasZero>(u, B16::loadu(src + at1), i)) return at1 + i;
-        if (anyAt<true, SetHasZero>(u, B16::loadu(src + at2), i)) return at2 + i;
-        if (anyAt<true, SetHasZero>(u, B16::loadu(src + at3), i)) return at3 + i;
+        if (anyAt<true, Explicit>(u, B16::loadu(src), i)) return i;
+        if (anyAt<true, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
+        if (anyAt<true, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
+        if (anyAt<true, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
         Qor32s p = 64;  // [0, p) tested
         for (; len - p >= 16; p += 16) {
-            if (anyAt<true, SetHasZero>(u, B16::loadu(src + p), i)) return p + i;
+            if (anyAt<true, Explicit>(u, B16::loadu(src + p), i)) return p + i;
         }
-        if (p < len && anyAt<true, SetHasZero>(u, B16::loadu(src + last), i)) return last + i;
+        if (p < len && anyAt<true, Explicit>(u, B16::loadu(src + last), i)) return last + i;
         return -1;
     }
     const Qor32s at1 = last > 16 ? last - 16 : 0, at2 = last > 32 ? last - 32 : 0, at3 = last > 48 ? last - 48 : 0;
-    if (anyAt<false, SetHasZero>(u, B16::loadu(src + last), i)) return last + i;
-    if (anyAt<false, SetHasZero>(u, B16::loadu(src + at1), i)) return at1 + i;
-    if (anyAt<false, SetHasZero>(u, B16::loadu(src + at2), i)) return at2 + i;
-    if (anyAt<false, SetHasZero>(u, B16::loadu(src + at3), i)) return at3 + i;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + last), i)) return last + i;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
     Qor32s q = len - 64;  // [q, len) tested
     for (; q >= 16; q -= 16) {
-        if (anyAt<false, SetHasZero>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
+        if (anyAt<false, Explicit>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
     }
-    if (q > 0 && anyAt<false, SetHasZero>(u, B16::loadu(src), i)) return i;
+    if (q > 0 && anyAt<false, Explicit>(u, B16::loadu(src), i)) return i;
     return -1;
 }
 
@@ -134,7 +149,8 @@ template <bool Forward>
 __attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen)
 {
     const __m128i u = qorset::setRegister(set, setLen);
-    if (__builtin_expect(B16::mask(B16::eq8(u, B16::zero())) == 0, 1)) return findAnyBlocks<Forward, false>(src, len, u);
+    if (__builtin_expect(!hasZeroByte(src, len, u), 1))
+        return findAnyBlocks<Forward, false>(src, len, u);
     return findAnyBlocks<Forward, true>(src, len, u);
 }
 #else
@@ -154,28 +170,9 @@ inline void broadcastHits(__m128i& a0, __m128i& a1, __m128i& a2, __m128i& a3, __
     }
 }
 
-// A set of bytes below 0x80 as one nibble table built in registers: row l
-// has bit h when the byte h * 16 + l is in the set. Unit j adds its bit to
-// its row by one shuffle of a vector holding that bit in lane 0 only, with
-// the index "lane XOR low nibble", which is 0 in the unit's row alone.
-// Looked up with the byte itself as the index (a byte of 0x80 or more
-// finds 0, not in the set), against the bit of its high nibble.
-inline __m128i nibbleRows80(__m128i u)
-{
-    const __m128i low4 = _mm_set1_epi8(15);
-    const __m128i pow2 = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i low = _mm_and_si128(u, low4);
-    const __m128i bit = _mm_shuffle_epi8(pow2, _mm_and_si128(_mm_srli_epi16(u, 4), low4));
-    __m128i rows = _mm_setzero_si128();
-    for (int j = 0; j < 16; ++j) {
-        const __m128i at = _mm_xor_si128(lane, _mm_shuffle_epi8(low, _mm_set1_epi8(static_cast<char>(j))));
-        const __m128i one = _mm_shuffle_epi8(bit, _mm_setr_epi8(static_cast<char>(j), -128, -128, -128, -128, -128, -128, -128,
-                                                                -128, -128, -128, -128, -128, -128, -128, -128));
-        rows = _mm_or_si128(rows, _mm_shuffle_epi8(one, at));
-    }
-    return rows;
-}
+// A 16-unit register of a set below 0x80 (qorset::nibbleRows80) looked up
+// with the byte itself as the index (a byte of 0x80 or more finds 0, not in
+// the set), against the bit of its high nibble.
 inline __m128i rowsHits80(__m128i rows, __m128i x)
 {
     const __m128i pow2 = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
@@ -195,7 +192,7 @@ __attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor3
     } else if (setLen <= 8) {
         broadcastHits<8>(a0, a1, a2, a3, u);
     } else if (B16::mask(u) == 0) {
-        const __m128i rows = nibbleRows80(u);
+        const __m128i rows = qorset::nibbleRows80(u);
         a0 = rowsHits80(rows, x0);
         a1 = rowsHits80(rows, x1);
         a2 = rowsHits80(rows, x2);
@@ -220,18 +217,31 @@ __attribute__((noinline)) Qor32s findAnyPrepared(const T* src, Qor32s len, const
     return Forward ? s.firstIn(src, len) : s.lastIn(src, len);
 }
 
-// Inline in each entry point, so that a short subject takes no call.
-template <bool Forward, typename T>
-__attribute__((always_inline)) inline Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
+// Whether a byte subject and set take findAnyShort: one compare each for
+// "16 <= len <= kShortAnyMax" and "2 <= setLen <= 16"; past 64 bytes, sets
+// of up to 4 units cost less as broadcast compares.
+inline bool shortAny(Qor32s len, Qor32s setLen)
 {
-    if constexpr (sizeof(T) == 1) {
-        // One compare each for "16 <= len <= kShortAnyMax" and "2 <= setLen <= 16".
-        if (static_cast<Qor32u>(len - 16) <= static_cast<Qor32u>(kShortAnyMax - 16) && static_cast<Qor32u>(setLen - 2) <= 14u)
-            return findAnyShort<Forward>(src, len, set, setLen);
-    }
+    return static_cast<Qor32u>(len - 16) <= static_cast<Qor32u>(kShortAnyMax - 16) && static_cast<Qor32u>(setLen - 2) <= 14u &&
+           (len <= 64 || setLen > 4);
+}
+
+// Every subject and set but the short byte ones, out of line.
+template <bool Forward, typename T>
+__attribute__((noinline)) Qor32s findAnyLong(const T* src, Qor32s len, const T* set, Qor32s setLen)
+{
     if (setLen == 0 || len == 0) return -1;
     if (setLen == 1) return ownfindunit::find<Forward, T, qorsimd::kSimdWidth>(src, len, loadUnit(set));
     return findAnyPrepared<Forward>(src, len, set, setLen);
+}
+
+template <bool Forward, typename T>
+Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
+{
+    if constexpr (sizeof(T) == 1) {
+        if (shortAny(len, setLen)) return findAnyShort<Forward>(src, len, set, setLen);
+    }
+    return findAnyLong<Forward>(src, len, set, setLen);
 }
 
 } // namespace
@@ -274,13 +284,27 @@ Qor32s ownFindRevCAny_16u_ssse3(const Qor16u* src, Qor32s len, const Qor16u* set
 
 namespace {
 
+// The rest of a call past its checks, out of line, so that the entry point
+// ends in a jump to it and keeps no frame of its own for the short path.
 template <bool Forward, typename T>
-QorStatus checkedAny(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+__attribute__((noinline)) QorStatus storeAnyLong(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+{
+    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
+    return qorStsOk;
+}
+
+template <bool Forward, typename T>
+__attribute__((always_inline)) inline QorStatus checkedAny(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
     if (src == nullptr || set == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0 || setLen < 0) return qorStsLength;
-    *pIndex = findAny<Forward>(src, len, set, setLen);
-    return qorStsOk;
+    if constexpr (sizeof(T) == 1) {
+        if (shortAny(len, setLen)) {
+            *pIndex = findAnyShort<Forward>(src, len, set, setLen);
+            return qorStsOk;
+        }
+    }
+    return storeAnyLong<Forward>(src, len, set, setLen, pIndex);
 }
 
 } // namespace

@@ -3,12 +3,15 @@
  * qorsFindCAny_16u, qorsFindRevCAny_8u, qorsFindRevCAny_16u, and their
  * kernels with scalar twins.
  *
- * A set of one unit goes to the single-unit search; a byte set of up to 16
- * units on a source of 16 to 64 bytes (256 in the AVX2 build) is tested
- * straight from one register holding the set (findAnyShort); any other is
- * prepared once as a unit set (unit_set.h), which picks its membership test
- * from the set and the source length and scans the source in blocks of the
- * build's vector width.
+ * A set of one unit goes to the single-unit search. A byte set of 2 to 16
+ * units on a source of 16 bytes or more is loaded once into a register:
+ * when all its units are below 0x80 and it has more than 4, a source longer
+ * than 64 bytes (128 in the AVX2 build) is looked up in its nibble table
+ * built from that register (findAnyRows); else a source of up to 64 bytes
+ * (256 in the AVX2 build) is tested straight from the register
+ * (findAnyShort). Any other set is prepared once as a unit set
+ * (unit_set.h), which picks its membership test from the set and the
+ * source length and scans the source in blocks of the build's vector width.
  */
 #include "search/find_c.h"
 #include "search/find_unit.h"
@@ -146,9 +149,8 @@ __attribute__((always_inline)) inline Qor32s findAnyBlocks(const Qor8u* src, Qor
 }
 
 template <bool Forward>
-__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen)
+__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, __m128i u, Qor32s)
 {
-    const __m128i u = qorset::setRegister(set, setLen);
     if (__builtin_expect(!hasZeroByte(src, len, u), 1))
         return findAnyBlocks<Forward, false>(src, len, u);
     return findAnyBlocks<Forward, true>(src, len, u);
@@ -181,11 +183,10 @@ inline __m128i rowsHits80(__m128i rows, __m128i x)
 }
 
 template <bool Forward>
-__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen)
+__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen)
 {
     const Qor32s last = len - 16, at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32;
     const __m128i x0 = B16::loadu(src), x1 = B16::loadu(src + at1), x2 = B16::loadu(src + at2), x3 = B16::loadu(src + last);
-    const __m128i u = qorset::setRegister(set, setLen);
     __m128i a0 = x0, a1 = x1, a2 = x2, a3 = x3;
     if (setLen <= 4) {
         broadcastHits<4>(a0, a1, a2, a3, u);
@@ -217,16 +218,8 @@ __attribute__((noinline)) Qor32s findAnyPrepared(const T* src, Qor32s len, const
     return Forward ? s.firstIn(src, len) : s.lastIn(src, len);
 }
 
-// Whether a byte subject and set take findAnyShort: one compare each for
-// "16 <= len <= kShortAnyMax" and "2 <= setLen <= 16"; past 64 bytes, sets
-// of up to 4 units cost less as broadcast compares.
-inline bool shortAny(Qor32s len, Qor32s setLen)
-{
-    return static_cast<Qor32u>(len - 16) <= static_cast<Qor32u>(kShortAnyMax - 16) && static_cast<Qor32u>(setLen - 2) <= 14u &&
-           (len <= 64 || setLen > 4);
-}
-
-// Every subject and set but the short byte ones, out of line.
+// Every subject and set but the byte sets of 2 to 16 units on subjects of
+// 16 bytes or more, out of line.
 template <bool Forward, typename T>
 __attribute__((noinline)) Qor32s findAnyLong(const T* src, Qor32s len, const T* set, Qor32s setLen)
 {
@@ -235,13 +228,54 @@ __attribute__((noinline)) Qor32s findAnyLong(const T* src, Qor32s len, const T* 
     return findAnyPrepared<Forward>(src, len, set, setLen);
 }
 
+// Subjects longer than this with byte sets of 5 to 16 units, all below
+// 0x80, are looked up in the set's nibble table, built in registers from
+// the set register (no pass over the set in memory), a block of the
+// build's vector width at a time.
+#if defined(__SSE4_2__)
+constexpr Qor32s kRowsFrom = 128;
+#else
+constexpr Qor32s kRowsFrom = 64;
+#endif
+
+template <bool Forward>
+__attribute__((noinline)) Qor32s findAnyRows(const Qor8u* src, Qor32s len, __m128i u)
+{
+    qorset::Buckets<qorsimd::kSimdWidth, true> rows;
+    rows.initRows(qorset::nibbleRows80(u));
+    return qorset::scan<Forward, true>(src, len, rows);
+}
+
+// The search, with the result stored at pIndex. A byte set of 2 to 16 units
+// on a subject of 16 bytes or more is loaded into a register once and
+// takes findAnyShort or findAnyRows; the rest are out of line, so that the
+// short path keeps no frame.
+template <bool Forward, typename T>
+__attribute__((always_inline)) inline void findAnyInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+{
+    if constexpr (sizeof(T) == 1) {
+        if (static_cast<Qor32u>(setLen - 2) <= 14u && len >= 16) {
+            const __m128i u = qorset::setRegister(set, setLen);
+            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) {
+                *pIndex = findAnyRows<Forward>(src, len, u);
+                return;
+            }
+            // Past 64 bytes, up to 4 units cost less as broadcast compares.
+            if (len <= kShortAnyMax && (len <= 64 || setLen > 4)) {
+                *pIndex = findAnyShort<Forward>(src, len, u, setLen);
+                return;
+            }
+        }
+    }
+    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
+}
+
 template <bool Forward, typename T>
 Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
 {
-    if constexpr (sizeof(T) == 1) {
-        if (shortAny(len, setLen)) return findAnyShort<Forward>(src, len, set, setLen);
-    }
-    return findAnyLong<Forward>(src, len, set, setLen);
+    Qor32s at;
+    findAnyInto<Forward>(src, len, set, setLen, &at);
+    return at;
 }
 
 } // namespace
@@ -284,27 +318,13 @@ Qor32s ownFindRevCAny_16u_ssse3(const Qor16u* src, Qor32s len, const Qor16u* set
 
 namespace {
 
-// The rest of a call past its checks, out of line, so that the entry point
-// ends in a jump to it and keeps no frame of its own for the short path.
-template <bool Forward, typename T>
-__attribute__((noinline)) QorStatus storeAnyLong(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
-{
-    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
-    return qorStsOk;
-}
-
 template <bool Forward, typename T>
 __attribute__((always_inline)) inline QorStatus checkedAny(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
     if (src == nullptr || set == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0 || setLen < 0) return qorStsLength;
-    if constexpr (sizeof(T) == 1) {
-        if (shortAny(len, setLen)) {
-            *pIndex = findAnyShort<Forward>(src, len, set, setLen);
-            return qorStsOk;
-        }
-    }
-    return storeAnyLong<Forward>(src, len, set, setLen, pIndex);
+    findAnyInto<Forward>(src, len, set, setLen, pIndex);
+    return qorStsOk;
 }
 
 } // namespace

@@ -107,6 +107,29 @@ inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
 // "lane XOR low nibble", which is 0 in the unit's row alone.
 inline __m128i nibbleRows80(__m128i u)
 {
+#if defined(__AVX2__)
+    // Two units a step: units j in the low half and j + 8 in the high one,
+    // the halves joined at the end.
+    const __m256i low4 = _mm256_set1_epi8(15);
+    const __m256i pow2 = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                          1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                          12, 13, 14, 15);
+    const __m256i uu = _mm256_broadcastsi128_si256(u);
+    const __m256i low = _mm256_and_si256(uu, low4);
+    const __m256i bit = _mm256_shuffle_epi8(pow2, _mm256_and_si256(_mm256_srli_epi16(uu, 4), low4));
+    __m256i rows = _mm256_setzero_si256();
+    for (int j = 0; j < 8; ++j) {
+        const char a = static_cast<char>(j), b = static_cast<char>(j + 8), z = -128;
+        const __m256i units = _mm256_setr_epi8(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, b, b, b, b, b, b, b, b, b, b, b, b, b, b,
+                                               b, b);
+        const __m256i first = _mm256_setr_epi8(a, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, b, z, z, z, z, z, z, z, z, z, z, z, z, z,
+                                               z, z);
+        const __m256i at = _mm256_xor_si256(lane, _mm256_shuffle_epi8(low, units));
+        rows = _mm256_or_si256(rows, _mm256_shuffle_epi8(_mm256_shuffle_epi8(bit, first), at));
+    }
+    return _mm_or_si128(_mm256_castsi256_si128(rows), _mm256_extracti128_si256(rows, 1));
+#else
     const __m128i low4 = _mm_set1_epi8(15);
     const __m128i pow2 = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
     const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -120,6 +143,7 @@ inline __m128i nibbleRows80(__m128i u)
         rows = _mm_or_si128(rows, _mm_shuffle_epi8(one, at));
     }
     return rows;
+#endif
 }
 
 // Units equal to one of K broadcast units.
@@ -231,7 +255,7 @@ struct Buckets {
     void init(const Qor8u* set, Qor32s setLen, unsigned nibbles)
     {
         low4 = S::splat8(15);
-        if (Below80) {
+        if constexpr (Below80) {
             __m128i row;
             if (setLen <= 16) {
                 row = nibbleRows80(setRegister(set, setLen));
@@ -242,14 +266,7 @@ struct Buckets {
                 for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
                 row = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
             }
-            alignas(16) Qor8u t[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(t), row);
-            std::memcpy(&tlo.low, t, 8);
-            std::memcpy(&tlo.high, t + 8, 8);
-            thi.low = 0x8040201008040201ull;  // nibble h owns bit h
-            thi.high = 0;
-            lo = S::table(row);
-            hi = S::table(thi.vector());
+            initRows(row);
             return;
         }
         alignas(16) Qor8u t[2][16] = {};
@@ -267,6 +284,20 @@ struct Buckets {
         std::memcpy(&thi.high, t[1] + 8, 8);
         lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
         hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
+    }
+    // Below80: from the set's nibble table (nibbleRows80).
+    void initRows(__m128i row)
+    {
+        static_assert(Below80, "rows of bit h for nibble h");
+        low4 = S::splat8(15);
+        alignas(16) Qor8u t[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), row);
+        std::memcpy(&tlo.low, t, 8);
+        std::memcpy(&tlo.high, t + 8, 8);
+        thi.low = 0x8040201008040201ull;  // nibble h owns bit h
+        thi.high = 0;
+        lo = S::table(row);
+        hi = S::table(thi.vector());
     }
     // Lanes not zero exactly for the members among the bytes at p.
     V member(const Qor8u* p) const

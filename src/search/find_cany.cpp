@@ -238,36 +238,43 @@ constexpr Qor32s kRowsFrom = 128;
 constexpr Qor32s kRowsFrom = 64;
 #endif
 
+// The out-of-line paths store the result themselves, so that the entry
+// points end in a jump to them.
 template <bool Forward>
-__attribute__((noinline)) Qor32s findAnyRows(const Qor8u* src, Qor32s len, __m128i u)
+__attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __m128i u, Qor32s* pIndex)
 {
     qorset::Buckets<qorsimd::kSimdWidth, true> rows;
     rows.initRows(qorset::nibbleRows80(u));
-    return qorset::scan<Forward, true>(src, len, rows);
+    *pIndex = qorset::scan<Forward, true>(src, len, rows);
+    return qorStsOk;
 }
 
-// The search, with the result stored at pIndex. A byte set of 2 to 16 units
-// on a subject of 16 bytes or more is loaded into a register once and
-// takes findAnyShort or findAnyRows; the rest are out of line, so that the
-// short path keeps no frame.
 template <bool Forward, typename T>
-__attribute__((always_inline)) inline void findAnyInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+__attribute__((noinline)) QorStatus findAnyLongInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+{
+    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
+    return qorStsOk;
+}
+
+// The search, with the result stored at pIndex (qorStsOk). A byte set of 2
+// to 16 units on a subject of 16 bytes or more is loaded into a register
+// once and takes findAnyShort or findAnyRows; the rest are out of line, so
+// that the short path keeps no frame.
+template <bool Forward, typename T>
+__attribute__((always_inline)) inline QorStatus findAnyInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
     if constexpr (sizeof(T) == 1) {
         if (static_cast<Qor32u>(setLen - 2) <= 14u && len >= 16) {
             const __m128i u = qorset::setRegister(set, setLen);
-            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) {
-                *pIndex = findAnyRows<Forward>(src, len, u);
-                return;
-            }
+            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, pIndex);
             // Past 64 bytes, up to 4 units cost less as broadcast compares.
             if (len <= kShortAnyMax && (len <= 64 || setLen > 4)) {
                 *pIndex = findAnyShort<Forward>(src, len, u, setLen);
-                return;
+                return qorStsOk;
             }
         }
     }
-    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
+    return findAnyLongInto<Forward>(src, len, set, setLen, pIndex);
 }
 
 template <bool Forward, typename T>
@@ -323,8 +330,7 @@ __attribute__((always_inline)) inline QorStatus checkedAny(const T* src, Qor32s 
 {
     if (src == nullptr || set == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0 || setLen < 0) return qorStsLength;
-    findAnyInto<Forward>(src, len, set, setLen, pIndex);
-    return qorStsOk;
+    return findAnyInto<Forward>(src, len, set, setLen, pIndex);
 }
 
 } // namespace

@@ -96,6 +96,12 @@ inline bool anyAt(__m128i u, __m128i x, int& i)
 // zero byte.
 inline bool hasZeroByte(const Qor8u* src, Qor32s len, __m128i u)
 {
+    if (len >= 32 && len <= 64) {
+        // The four blocks the short path tests, without 32-byte vectors.
+        const __m128i a = _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16));
+        const __m128i b = _mm_min_epu8(B16::loadu(src + 16), B16::loadu(src + len - 32));
+        return B16::mask(B16::eq8(_mm_min_epu8(u, _mm_min_epu8(a, b)), B16::zero())) != 0;
+    }
 #if defined(__AVX2__)
     using B32 = qorsimd::Simd<32>;
     if (len >= 32) {

@@ -154,9 +154,37 @@ __attribute__((always_inline)) inline Qor32s findAnyBlocks(const Qor8u* src, Qor
     return -1;
 }
 
+#if defined(__AVX2__)
+// Sets of 2 to 4 units on subjects of 32 to 64 bytes: two 32-byte blocks
+// (at 0 and len - 32) compared with each unit broadcast from the set
+// register, whose first 4 lanes hold every unit; this costs less than the
+// string-compare instruction on four blocks.
 template <bool Forward>
-__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, __m128i u, Qor32s)
+__attribute__((always_inline)) inline Qor32s findAnyFew(const Qor8u* src, Qor32s len, __m128i u)
 {
+    using B32 = qorsimd::Simd<32>;
+    const __m256i units = _mm256_broadcastsi128_si256(u);
+    const __m256i x0 = B32::loadu(src), x1 = B32::loadu(src + len - 32);
+    __m256i a0 = B32::zero(), a1 = B32::zero();
+    for (int j = 0; j < 4; ++j) {
+        const __m256i v = _mm256_shuffle_epi8(units, _mm256_set1_epi8(static_cast<char>(j)));
+        a0 = _mm256_or_si256(a0, _mm256_cmpeq_epi8(x0, v));
+        a1 = _mm256_or_si256(a1, _mm256_cmpeq_epi8(x1, v));
+    }
+    const uint64_t all = static_cast<uint64_t>(B32::mask(a0)) | static_cast<uint64_t>(B32::mask(a1)) << (len - 32);
+    if (all == 0) return -1;
+    return Forward ? qorsimd::lowestBit64(all) : qorsimd::highestBit64(all);
+}
+#endif
+
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen)
+{
+#if defined(__AVX2__)
+    if (setLen <= 4 && len >= 32) return findAnyFew<Forward>(src, len, u);
+#else
+    (void)setLen;
+#endif
     if (__builtin_expect(!hasZeroByte(src, len, u), 1))
         return findAnyBlocks<Forward, false>(src, len, u);
     return findAnyBlocks<Forward, true>(src, len, u);

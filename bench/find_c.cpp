@@ -150,12 +150,24 @@ void benchFindCAny8()
                       view.find_first_of(setView) == n - 1,
                   "FindCAny_8u");
             const std::string name = "FindCAny_8u set" + std::to_string(setSize) + " " + qorbench::sizeName(n);
-            auto ours = [&] {
+            // Both calls take their arguments from one small struct, reached
+            // the same way: on short subjects a longer chain of loads before
+            // the call shows in the figures.
+            struct OurArgs {
+                const Qor8u* src;
+                const Qor8u* set;
+                Qor32s len, setLen;
+            } const ourArgs{u8(s), u8(set), static_cast<Qor32s>(n), static_cast<Qor32s>(setSize)};
+            struct PeerArgs {
+                const char* src;
+                const char* set;
+            } const peerArgs{z.c_str(), set.c_str()};
+            auto ours = [a = &ourArgs] {
                 Qor32s p;
-                qorsFindCAny_8u(u8(s), static_cast<Qor32s>(n), u8(set), static_cast<Qor32s>(setSize), &p);
+                qorsFindCAny_8u(a->src, a->len, a->set, a->setLen, &p);
                 benchmark::DoNotOptimize(p);
             };
-            line(name, "strpbrk", double(n), ours, [&] { benchmark::DoNotOptimize(std::strpbrk(z.c_str(), set.c_str())); });
+            line(name, "strpbrk", double(n), ours, [a = &peerArgs] { benchmark::DoNotOptimize(std::strpbrk(a->src, a->set)); });
             line(name, "string_view::find_first_of", double(n), ours,
                  [&] { benchmark::DoNotOptimize(view.find_first_of(setView)); });
         }

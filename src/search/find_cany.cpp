@@ -3,11 +3,15 @@
  * qorsFindCAny_16u, qorsFindRevCAny_8u, qorsFindRevCAny_16u, and their
  * kernels with scalar twins.
  *
- * A set of one unit goes to the single-unit search; a byte set of up to 16
- * units on a source of 16 to 64 bytes is tested straight from one register
- * holding the set (findAnyShort); any other is prepared once as a unit set
- * (unit_set.h), which picks its membership test from the set and the source
- * length and scans the source in blocks of the build's vector width.
+ * A set of one unit goes to the single-unit search. A byte set of 2 to 16
+ * units on a source of 16 bytes or more is loaded once into a register:
+ * when all its units are below 0x80 and it has more than 4, a source longer
+ * than 64 bytes (128 in the AVX2 build) is looked up in its nibble table
+ * built from that register (findAnyRows); else a source of up to 64 bytes
+ * (256 in the AVX2 build) is tested straight from the register
+ * (findAnyShort). Any other set is prepared once as a unit set
+ * (unit_set.h), which picks its membership test from the set and the
+ * source length and scans the source in blocks of the build's vector width.
  */
 #include "search/find_c.h"
 #include "search/find_unit.h"
@@ -48,17 +52,146 @@ Qor32s findAnyScalar(const T* src, Qor32s len, const T* set, Qor32s setLen)
 
 // ---- Short byte subjects: no table to prepare -----------------------------
 
-// Subjects of 16 to 64 bytes and sets of 2 to 16 bytes. The subject is
-// loaded once, as four 16-byte blocks at 0, 16, 32 and len - 16 (clamped so
-// that each lies inside it; blocks that overlap give the same answer for
-// the same byte), and each block is tested against the set in a register:
-// in the AVX2 build by the string-compare instruction, else by one
-// broadcast compare per set unit (K of them: the set register holds every
-// unit within its first K lanes).
+// Byte sets of 2 to 16 units on subjects of 16 bytes up to kShortAnyMax
+// skip the prepared set: the set is loaded once into a register by two
+// loads that overlap inside it (a repeated unit changes no set) and each
+// 16-byte block of the subject is tested against that register.
+#if defined(__SSE4_2__)
+// The AVX2 build: the string-compare instruction in its index form, one
+// 16-byte block at a time, the last block ending at the subject's end
+// (going backward, the first starting at its start); bytes of an
+// overlapping block that were already tested hold no member. Up to 256
+// bytes this costs less than building any table.
+constexpr Qor32s kShortAnyMax = 256;
+#else
+// The default build: the subject is loaded once, as four 16-byte blocks at
+// 0, 16, 32 and len - 16 (clamped inside it; blocks that overlap give the
+// same answer for the same byte).
 constexpr Qor32s kShortAnyMax = 64;
+#endif
 
 using B16 = qorsimd::Simd<16>;
 
+#if defined(__SSE4_2__)
+// Whether the 16 bytes of x hold a member, and the index of the first
+// (Forward) or last one. Unless Explicit, the cheaper implicit-length form,
+// which ends each operand at its first zero byte: only for a set and a
+// subject without one. The branch reads the flag of the instruction that
+// gives the index.
+template <bool Forward, bool Explicit>
+inline bool anyAt(__m128i u, __m128i x, int& i)
+{
+    constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
+    if (Explicit) {
+        if (!_mm_cmpestrc(u, 16, x, 16, kMode)) return false;
+        i = _mm_cmpestri(u, 16, x, 16, kMode);
+        return true;
+    }
+    if (!_mm_cmpistrc(u, x, kMode)) return false;
+    i = _mm_cmpistri(u, x, kMode);
+    return true;
+}
+
+// Whether the subject (16 bytes or more) or the set register u holds a
+// zero byte.
+inline bool hasZeroByte(const Qor8u* src, Qor32s len, __m128i u)
+{
+    if (len >= 32 && len <= 64) {
+        // The four blocks the short path tests, without 32-byte vectors.
+        const __m128i a = _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16));
+        const __m128i b = _mm_min_epu8(B16::loadu(src + 16), B16::loadu(src + len - 32));
+        return B16::mask(B16::eq8(_mm_min_epu8(u, _mm_min_epu8(a, b)), B16::zero())) != 0;
+    }
+#if defined(__AVX2__)
+    using B32 = qorsimd::Simd<32>;
+    if (len >= 32) {
+        __m256i m = _mm256_min_epu8(_mm256_broadcastsi128_si256(u), B32::loadu(src + len - 32));
+        m = _mm256_min_epu8(m, B32::loadu(src));
+        for (Qor32s p = 32; p < len - 32; p += 32) m = _mm256_min_epu8(m, B32::loadu(src + p));
+        return B32::mask(B32::eq8(m, B32::zero())) != 0;
+    }
+#else
+    if (len >= 32) {
+        __m128i m = _mm_min_epu8(u, B16::loadu(src + len - 16));
+        for (Qor32s p = 0; p < len - 16; p += 16) m = _mm_min_epu8(m, B16::loadu(src + p));
+        return B16::mask(B16::eq8(m, B16::zero())) != 0;
+    }
+#endif
+    const __m128i m = _mm_min_epu8(u, _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16)));
+    return B16::mask(B16::eq8(m, B16::zero())) != 0;
+}
+
+// The first 64 bytes (going backward, the last) as four blocks whose
+// offsets are clamped inside the subject, then 16 bytes at a time.
+template <bool Forward, bool Explicit>
+__attribute__((always_inline)) inline Qor32s findAnyBlocks(const Qor8u* src, Qor32s len, __m128i u)
+{
+    const Qor32s last = len - 16;
+    int i;
+    if (Forward) {
+        const Qor32s at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32, at3 = last < 48 ? last : 48;
+        if (anyAt<true, Explicit>(u, B16::loadu(src), i)) return i;
+        if (anyAt<true, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
+        if (anyAt<true, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
+        if (anyAt<true, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
+        Qor32s p = 64;  // [0, p) tested
+        for (; len - p >= 16; p += 16) {
+            if (anyAt<true, Explicit>(u, B16::loadu(src + p), i)) return p + i;
+        }
+        if (p < len && anyAt<true, Explicit>(u, B16::loadu(src + last), i)) return last + i;
+        return -1;
+    }
+    const Qor32s at1 = last > 16 ? last - 16 : 0, at2 = last > 32 ? last - 32 : 0, at3 = last > 48 ? last - 48 : 0;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + last), i)) return last + i;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
+    if (anyAt<false, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
+    Qor32s q = len - 64;  // [q, len) tested
+    for (; q >= 16; q -= 16) {
+        if (anyAt<false, Explicit>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
+    }
+    if (q > 0 && anyAt<false, Explicit>(u, B16::loadu(src), i)) return i;
+    return -1;
+}
+
+#if defined(__AVX2__)
+// Sets of 2 to 4 units on subjects of 32 to 64 bytes: two 32-byte blocks
+// (at 0 and len - 32) compared with each unit broadcast from the set
+// register, whose first 4 lanes hold every unit; this costs less than the
+// string-compare instruction on four blocks.
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyFew(const Qor8u* src, Qor32s len, __m128i u)
+{
+    using B32 = qorsimd::Simd<32>;
+    const __m256i units = _mm256_broadcastsi128_si256(u);
+    const __m256i x0 = B32::loadu(src), x1 = B32::loadu(src + len - 32);
+    __m256i a0 = B32::zero(), a1 = B32::zero();
+    for (int j = 0; j < 4; ++j) {
+        const __m256i v = _mm256_shuffle_epi8(units, _mm256_set1_epi8(static_cast<char>(j)));
+        a0 = _mm256_or_si256(a0, _mm256_cmpeq_epi8(x0, v));
+        a1 = _mm256_or_si256(a1, _mm256_cmpeq_epi8(x1, v));
+    }
+    const uint64_t all = static_cast<uint64_t>(B32::mask(a0)) | static_cast<uint64_t>(B32::mask(a1)) << (len - 32);
+    if (all == 0) return -1;
+    return Forward ? qorsimd::lowestBit64(all) : qorsimd::highestBit64(all);
+}
+#endif
+
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen)
+{
+#if defined(__AVX2__)
+    if (setLen <= 4 && len >= 32) return findAnyFew<Forward>(src, len, u);
+#else
+    (void)setLen;
+#endif
+    if (__builtin_expect(!hasZeroByte(src, len, u), 1))
+        return findAnyBlocks<Forward, false>(src, len, u);
+    return findAnyBlocks<Forward, true>(src, len, u);
+}
+#else
+// One broadcast compare per set unit and block (K of them: the set
+// register holds every unit within its first K lanes).
 template <int K>
 inline void broadcastHits(__m128i& a0, __m128i& a1, __m128i& a2, __m128i& a3, __m128i u)
 {
@@ -73,69 +206,42 @@ inline void broadcastHits(__m128i& a0, __m128i& a1, __m128i& a2, __m128i& a3, __
     }
 }
 
-#if defined(__SSE4_2__)
-constexpr int kEqualAnyMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK;
-
-// The members among the 16 bytes of x, for a set register u without a zero
-// byte: the implicit-length form, except for a block holding a zero byte,
-// whose bytes after it that form does not test.
-inline Qor32u equalAnyNoZero(__m128i u, __m128i x)
+// A 16-unit register of a set below 0x80 (qorset::nibbleRows80) looked up
+// with the byte itself as the index (a byte of 0x80 or more finds 0, not in
+// the set), against the bit of its high nibble.
+inline __m128i rowsHits80(__m128i rows, __m128i x)
 {
-    if (__builtin_expect(_mm_cmpistrz(u, x, kEqualAnyMode), 0))
-        return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpestrm(u, 16, x, 16, kEqualAnyMode)));
-    return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpistrm(u, x, kEqualAnyMode)));
+    const __m128i pow2 = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i bit = _mm_shuffle_epi8(pow2, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
+    return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(rows, x), bit), bit);
 }
-inline Qor32u equalAny(__m128i u, __m128i x)
-{
-    return static_cast<Qor32u>(_mm_cvtsi128_si32(_mm_cmpestrm(u, 16, x, 16, kEqualAnyMode)));
-}
-#endif
 
 template <bool Forward>
-Qor32s findAnyShort(const Qor8u* src, Qor32s len, const Qor8u* set, Qor32s setLen)
+__attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen)
 {
     const Qor32s last = len - 16, at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32;
     const __m128i x0 = B16::loadu(src), x1 = B16::loadu(src + at1), x2 = B16::loadu(src + at2), x3 = B16::loadu(src + last);
-    const __m128i u = qorset::setRegister(set, setLen);
-    Qor32u m0, m1, m2, m3;
-#if defined(__SSE4_2__)
-    if (B16::mask(B16::eq8(u, B16::zero())) == 0) {
-        // The index form of the instruction costs less than the mask form:
-        // the blocks in order, while none holds a zero byte.
-        constexpr int kIndexMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
-        const __m128i xs[4] = {Forward ? x0 : x3, Forward ? x1 : x2, Forward ? x2 : x1, Forward ? x3 : x0};
-        const Qor32s ats[4] = {Forward ? 0 : last, Forward ? at1 : at2, Forward ? at2 : at1, Forward ? last : 0};
-        int k = 0;
-        for (; k < 4; ++k) {
-            if (_mm_cmpistrz(u, xs[k], kIndexMode)) break;
-            if (_mm_cmpistrc(u, xs[k], kIndexMode)) return ats[k] + _mm_cmpistri(u, xs[k], kIndexMode);
-        }
-        if (k == 4) return -1;
-        m0 = equalAnyNoZero(u, x0);
-        m1 = equalAnyNoZero(u, x1);
-        m2 = equalAnyNoZero(u, x2);
-        m3 = equalAnyNoZero(u, x3);
-    } else {
-        m0 = equalAny(u, x0);
-        m1 = equalAny(u, x1);
-        m2 = equalAny(u, x2);
-        m3 = equalAny(u, x3);
-    }
-#else
     __m128i a0 = x0, a1 = x1, a2 = x2, a3 = x3;
-    if (setLen <= 4) broadcastHits<4>(a0, a1, a2, a3, u);
-    else if (setLen <= 8) broadcastHits<8>(a0, a1, a2, a3, u);
-    else broadcastHits<16>(a0, a1, a2, a3, u);
-    m0 = B16::mask(a0);
-    m1 = B16::mask(a1);
-    m2 = B16::mask(a2);
-    m3 = B16::mask(a3);
-#endif
-    const uint64_t all = static_cast<uint64_t>(m0 & 0xFFFFu) | static_cast<uint64_t>(m1 & 0xFFFFu) << at1 |
-                         static_cast<uint64_t>(m2 & 0xFFFFu) << at2 | static_cast<uint64_t>(m3 & 0xFFFFu) << last;
+    if (setLen <= 4) {
+        broadcastHits<4>(a0, a1, a2, a3, u);
+    } else if (setLen <= 8) {
+        broadcastHits<8>(a0, a1, a2, a3, u);
+    } else if (B16::mask(u) == 0) {
+        const __m128i rows = qorset::nibbleRows80(u);
+        a0 = rowsHits80(rows, x0);
+        a1 = rowsHits80(rows, x1);
+        a2 = rowsHits80(rows, x2);
+        a3 = rowsHits80(rows, x3);
+    } else {
+        broadcastHits<16>(a0, a1, a2, a3, u);
+    }
+    const Qor32u m0 = B16::mask(a0), m1 = B16::mask(a1), m2 = B16::mask(a2), m3 = B16::mask(a3);
+    const uint64_t all = static_cast<uint64_t>(m0) | static_cast<uint64_t>(m1) << at1 | static_cast<uint64_t>(m2) << at2 |
+                         static_cast<uint64_t>(m3) << last;
     if (all == 0) return -1;
     return Forward ? qorsimd::lowestBit64(all) : qorsimd::highestBit64(all);
 }
+#endif
 
 // The prepared set, out of line: its frame (the set's tables, aligned to
 // the vector width) is then built only for the subjects that need it.
@@ -146,15 +252,71 @@ __attribute__((noinline)) Qor32s findAnyPrepared(const T* src, Qor32s len, const
     return Forward ? s.firstIn(src, len) : s.lastIn(src, len);
 }
 
+// Every subject and set but the byte sets of 2 to 16 units on subjects of
+// 16 bytes or more, out of line.
 template <bool Forward, typename T>
-Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
+__attribute__((noinline)) Qor32s findAnyLong(const T* src, Qor32s len, const T* set, Qor32s setLen)
 {
     if (setLen == 0 || len == 0) return -1;
     if (setLen == 1) return ownfindunit::find<Forward, T, qorsimd::kSimdWidth>(src, len, loadUnit(set));
-    if constexpr (sizeof(T) == 1) {
-        if (len >= 16 && len <= kShortAnyMax && setLen <= 16) return findAnyShort<Forward>(src, len, set, setLen);
-    }
     return findAnyPrepared<Forward>(src, len, set, setLen);
+}
+
+// Subjects longer than this with byte sets of 5 to 16 units, all below
+// 0x80, are looked up in the set's nibble table, built in registers from
+// the set register (no pass over the set in memory), a block of the
+// build's vector width at a time.
+#if defined(__SSE4_2__)
+constexpr Qor32s kRowsFrom = 128;
+#else
+constexpr Qor32s kRowsFrom = 64;
+#endif
+
+// The out-of-line paths store the result themselves, so that the entry
+// points end in a jump to them.
+template <bool Forward>
+__attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __m128i u, Qor32s* pIndex)
+{
+    qorset::Buckets<qorsimd::kSimdWidth, true> rows;
+    rows.initRows(qorset::nibbleRows80(u));
+    *pIndex = qorset::scan<Forward, true>(src, len, rows);
+    return qorStsOk;
+}
+
+template <bool Forward, typename T>
+__attribute__((noinline)) QorStatus findAnyLongInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+{
+    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
+    return qorStsOk;
+}
+
+// The search, with the result stored at pIndex (qorStsOk). A byte set of 2
+// to 16 units on a subject of 16 bytes or more is loaded into a register
+// once and takes findAnyShort or findAnyRows; the rest are out of line, so
+// that the short path keeps no frame.
+template <bool Forward, typename T>
+__attribute__((always_inline)) inline QorStatus findAnyInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+{
+    if constexpr (sizeof(T) == 1) {
+        if (static_cast<Qor32u>(setLen - 2) <= 14u && len >= 16) {
+            const __m128i u = qorset::setRegister(set, setLen);
+            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, pIndex);
+            // Past 64 bytes, up to 4 units cost less as broadcast compares.
+            if (len <= kShortAnyMax && (len <= 64 || setLen > 4)) {
+                *pIndex = findAnyShort<Forward>(src, len, u, setLen);
+                return qorStsOk;
+            }
+        }
+    }
+    return findAnyLongInto<Forward>(src, len, set, setLen, pIndex);
+}
+
+template <bool Forward, typename T>
+Qor32s findAny(const T* src, Qor32s len, const T* set, Qor32s setLen)
+{
+    Qor32s at;
+    findAnyInto<Forward>(src, len, set, setLen, &at);
+    return at;
 }
 
 } // namespace
@@ -197,33 +359,32 @@ Qor32s ownFindRevCAny_16u_ssse3(const Qor16u* src, Qor32s len, const Qor16u* set
 
 namespace {
 
-template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
-QorStatus checkedAny(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+template <bool Forward, typename T>
+__attribute__((always_inline)) inline QorStatus checkedAny(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
     if (src == nullptr || set == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0 || setLen < 0) return qorStsLength;
-    *pIndex = Kernel(src, len, set, setLen);
-    return qorStsOk;
+    return findAnyInto<Forward>(src, len, set, setLen, pIndex);
 }
 
 } // namespace
 
 QORCH_FUNC(QorStatus) qorsFindCAny_8u(const Qor8u* src, Qor32s len, const Qor8u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor8u, ownFindCAny_8u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<true>(src, len, pAnyOf, lenAnyOf, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFindCAny_16u(const Qor16u* src, Qor32s len, const Qor16u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor16u, ownFindCAny_16u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<true>(src, len, pAnyOf, lenAnyOf, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFindRevCAny_8u(const Qor8u* src, Qor32s len, const Qor8u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor8u, ownFindRevCAny_8u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<false>(src, len, pAnyOf, lenAnyOf, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFindRevCAny_16u(const Qor16u* src, Qor32s len, const Qor16u* pAnyOf, Qor32s lenAnyOf, Qor32s* pIndex)
 {
-    return checkedAny<Qor16u, ownFindRevCAny_16u_ssse3>(src, len, pAnyOf, lenAnyOf, pIndex);
+    return checkedAny<false>(src, len, pAnyOf, lenAnyOf, pIndex);
 }

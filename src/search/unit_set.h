@@ -12,8 +12,9 @@
  * "the unit equals some unit of the set", so the choice changes the speed
  * only:
  *  - up to 4 units (8 for short subjects, 16-bit: 8, or 16 when trimming
- *    asks for it): one broadcast compare per unit, a set with fewer units
- *    than its tier repeating its first unit;
+ *    asks for it; in the default build, byte sets of 3 or 4 units only on
+ *    subjects under 1 KiB): one broadcast compare per unit, a set with
+ *    fewer units than its tier repeating its first unit;
  *  - in the AVX2 build, byte sets of 5 to 16 units on subjects under 128
  *    bytes (256 when the set has no zero byte): the units in one register,
  *    compared with each 16-byte block by the string-compare instruction (no
@@ -36,7 +37,9 @@
  * the units in the set. The four scans share one routine: kUnits units at a
  * time (four blocks a step), and one last block that ends at the subject's
  * end (starts at its start, going backward), overlapping units already
- * tested, which are masked off. Every load lies inside the subject; a
+ * tested, which are masked off. Representations that also give member(p),
+ * a vector whose lanes are not zero exactly for members, let the scans for
+ * members take one mask per four blocks. Every load lies inside the subject; a
  * subject shorter than a block is tested unit by unit. The set is read unit
  * by unit, never past its end.
  */
@@ -81,7 +84,6 @@ struct Table16 {
 // that overlap inside the set (a unit repeated changes no set).
 inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
 {
-    if (setLen == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(set));
     if (setLen >= 8) {
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set)),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(set + setLen - 8)));
@@ -96,6 +98,52 @@ inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
     std::memcpy(&a, set, 2);
     std::memcpy(&b, set + setLen - 2, 2);
     return _mm_set1_epi32(static_cast<int>(static_cast<Qor32u>(a) | static_cast<Qor32u>(b) << 16));
+}
+
+// The nibble table of a set of bytes below 0x80 held in a register of 16
+// units (repeats allowed), built in registers: row l has bit h when the
+// byte h * 16 + l is in the set. Unit j adds its bit to its row by one
+// shuffle of a vector holding that bit in lane 0 only, with the index
+// "lane XOR low nibble", which is 0 in the unit's row alone.
+inline __m128i nibbleRows80(__m128i u)
+{
+#if defined(__AVX2__)
+    // Two units a step: units j in the low half and j + 8 in the high one,
+    // the halves joined at the end.
+    const __m256i low4 = _mm256_set1_epi8(15);
+    const __m256i pow2 = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                          1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                          12, 13, 14, 15);
+    const __m256i uu = _mm256_broadcastsi128_si256(u);
+    const __m256i low = _mm256_and_si256(uu, low4);
+    const __m256i bit = _mm256_shuffle_epi8(pow2, _mm256_and_si256(_mm256_srli_epi16(uu, 4), low4));
+    __m256i rows = _mm256_setzero_si256();
+    for (int j = 0; j < 8; ++j) {
+        const char a = static_cast<char>(j), b = static_cast<char>(j + 8), z = -128;
+        const __m256i units = _mm256_setr_epi8(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, b, b, b, b, b, b, b, b, b, b, b, b, b, b,
+                                               b, b);
+        const __m256i first = _mm256_setr_epi8(a, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, b, z, z, z, z, z, z, z, z, z, z, z, z, z,
+                                               z, z);
+        const __m256i at = _mm256_xor_si256(lane, _mm256_shuffle_epi8(low, units));
+        rows = _mm256_or_si256(rows, _mm256_shuffle_epi8(_mm256_shuffle_epi8(bit, first), at));
+    }
+    return _mm_or_si128(_mm256_castsi256_si128(rows), _mm256_extracti128_si256(rows, 1));
+#else
+    const __m128i low4 = _mm_set1_epi8(15);
+    const __m128i pow2 = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i low = _mm_and_si128(u, low4);
+    const __m128i bit = _mm_shuffle_epi8(pow2, _mm_and_si128(_mm_srli_epi16(u, 4), low4));
+    __m128i rows = _mm_setzero_si128();
+    for (int j = 0; j < 16; ++j) {
+        const __m128i at = _mm_xor_si128(lane, _mm_shuffle_epi8(low, _mm_set1_epi8(static_cast<char>(j))));
+        const __m128i one = _mm_shuffle_epi8(bit, _mm_setr_epi8(static_cast<char>(j), -128, -128, -128, -128, -128, -128, -128,
+                                                                -128, -128, -128, -128, -128, -128, -128, -128));
+        rows = _mm_or_si128(rows, _mm_shuffle_epi8(one, at));
+    }
+    return rows;
+#endif
 }
 
 // Units equal to one of K broadcast units.
@@ -114,13 +162,15 @@ struct Broadcast {
             v[k] = splat<W>(u[k]);
         }
     }
-    Qor32u hits(const T* p) const
+    // Lanes not zero exactly for the members among the units at p.
+    typename S::V member(const T* p) const
     {
         const typename S::V x = S::loadu(p);
         typename S::V h = equal<W, T>(x, v[0]);
         for (int k = 1; k < K; ++k) h = S::bitOr(h, equal<W, T>(x, v[k]));
-        return S::mask(h);
+        return h;
     }
+    Qor32u hits(const T* p) const { return S::mask(member(p)); }
     bool has(T x) const
     {
         bool hit = false;
@@ -174,11 +224,13 @@ struct NibbleMap {
 
 template <int W>
 struct Nibbles {
+    using S = Simd<W>;
     static constexpr Qor32s kUnits = W;
     static constexpr int kShift = 0;
     NibbleMap<W> map;
     void init(const Qor8u* set, Qor32s setLen) { map.init(set, setLen); }
-    Qor32u hits(const Qor8u* p) const { return Simd<W>::mask(map.lanes(Simd<W>::loadu(p))); }
+    typename S::V member(const Qor8u* p) const { return map.lanes(S::loadu(p)); }
+    Qor32u hits(const Qor8u* p) const { return S::mask(member(p)); }
     bool has(Qor8u x) const { return map.hasByte(x); }
 };
 
@@ -203,24 +255,10 @@ struct Buckets {
     void init(const Qor8u* set, Qor32s setLen, unsigned nibbles)
     {
         low4 = S::splat8(15);
-        if (Below80) {
+        if constexpr (Below80) {
             __m128i row;
             if (setLen <= 16) {
-                // In registers: for each set byte j, the lanes equal to its
-                // low nibble take the bit of its high nibble.
-                const __m128i u = setRegister(set, setLen);
-                const __m128i low = _mm_and_si128(u, _mm_set1_epi8(15));
-                const __m128i bit = _mm_shuffle_epi8(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0),
-                                                     _mm_and_si128(_mm_srli_epi16(u, 4), _mm_set1_epi8(15)));
-                const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-                __m128i at = _mm_setzero_si128();
-                const __m128i one = _mm_set1_epi8(1);
-                row = _mm_setzero_si128();
-                for (int j = 0; j < 16; ++j) {
-                    const __m128i eq = _mm_cmpeq_epi8(lane, _mm_shuffle_epi8(low, at));
-                    row = _mm_or_si128(row, _mm_and_si128(eq, _mm_shuffle_epi8(bit, at)));
-                    at = _mm_add_epi8(at, one);
-                }
+                row = nibbleRows80(setRegister(set, setLen));
             } else {
                 // One byte store a unit into a local table (whose address
                 // the set cannot alias), then one load.
@@ -228,14 +266,7 @@ struct Buckets {
                 for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
                 row = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
             }
-            alignas(16) Qor8u t[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(t), row);
-            std::memcpy(&tlo.low, t, 8);
-            std::memcpy(&tlo.high, t + 8, 8);
-            thi.low = 0x8040201008040201ull;  // nibble h owns bit h
-            thi.high = 0;
-            lo = S::table(row);
-            hi = S::table(thi.vector());
+            initRows(row);
             return;
         }
         alignas(16) Qor8u t[2][16] = {};
@@ -254,13 +285,29 @@ struct Buckets {
         lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
         hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
     }
-    Qor32u hits(const Qor8u* p) const
+    // Below80: from the set's nibble table (nibbleRows80).
+    void initRows(__m128i row)
+    {
+        static_assert(Below80, "rows of bit h for nibble h");
+        low4 = S::splat8(15);
+        alignas(16) Qor8u t[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), row);
+        std::memcpy(&tlo.low, t, 8);
+        std::memcpy(&tlo.high, t + 8, 8);
+        thi.low = 0x8040201008040201ull;  // nibble h owns bit h
+        thi.high = 0;
+        lo = S::table(row);
+        hi = S::table(thi.vector());
+    }
+    // Lanes not zero exactly for the members among the bytes at p.
+    V member(const Qor8u* p) const
     {
         const V x = S::loadu(p);
         const V a = S::shuffle(lo, Below80 ? x : S::bitAnd(x, low4));
         const V b = S::shuffle(hi, S::bitAnd(S::template shiftRight16<4>(x), low4));
-        return S::mask(S::eq8(S::bitAnd(a, b), S::zero())) ^ S::kFull;
+        return S::bitAnd(a, b);
     }
+    Qor32u hits(const Qor8u* p) const { return S::mask(S::eq8(member(p), S::zero())) ^ S::kFull; }
     bool has(Qor8u x) const
     {
         if (Below80 && x >= 0x80) return false;
@@ -393,6 +440,20 @@ struct Bitmap {
 
 // ---- the one scan ------------------------------------------------------------
 
+// Representations that give, besides the mask, a vector whose lanes are
+// not zero exactly for members: the scans for members join four blocks of
+// it with OR and take one mask a step.
+template <class M, typename T>
+inline constexpr bool kMember = requires(const M& m, const T* p) { m.member(p); };
+
+// The mask of such a vector, as hits() gives it.
+template <class M>
+inline Qor32u memberMask(typename M::S::V v)
+{
+    using S = typename M::S;
+    return S::mask(S::eq8(v, S::zero())) ^ S::kFull;
+}
+
 // Forward: the smallest i whose unit is in the set (In) or not in it (not
 // In); backward: the largest; or -1.
 template <bool Forward, bool In, typename T, class M>
@@ -416,6 +477,20 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
     }
     if (Forward) {
         Qor32s p = 0;  // [0, p) tested
+        if constexpr (In && kMember<M, T>) {
+            // Four blocks joined before a mask is taken.
+            using S = typename M::S;
+            for (; len - p >= 4 * U; p += 4 * U) {
+                const typename S::V a = m.member(src + p), b = m.member(src + p + U);
+                const typename S::V c = m.member(src + p + 2 * U), d = m.member(src + p + 3 * U);
+                if (S::mask(S::eq8(S::bitOr(S::bitOr(a, b), S::bitOr(c, d)), S::zero())) != S::kFull) {
+                    if (const Qor32u h = memberMask<M>(a)) return p + (lowestBit(h) >> sh);
+                    if (const Qor32u h = memberMask<M>(b)) return p + U + (lowestBit(h) >> sh);
+                    if (const Qor32u h = memberMask<M>(c)) return p + 2 * U + (lowestBit(h) >> sh);
+                    return p + 3 * U + (lowestBit(memberMask<M>(d)) >> sh);
+                }
+            }
+        }
         while (len - p >= 4 * U) {
             const Qor32u a = pick(m.hits(src + p)), b = pick(m.hits(src + p + U));
             const Qor32u c = pick(m.hits(src + p + 2 * U)), d = pick(m.hits(src + p + 3 * U));
@@ -441,6 +516,20 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
         return -1;
     }
     Qor32s q = len;  // [q, len) tested
+    if constexpr (In && kMember<M, T>) {
+        using S = typename M::S;
+        for (; q >= 4 * U; q -= 4 * U) {
+            const Qor32s low = q - 4 * U;
+            const typename S::V a = m.member(src + low), b = m.member(src + low + U);
+            const typename S::V c = m.member(src + low + 2 * U), d = m.member(src + low + 3 * U);
+            if (S::mask(S::eq8(S::bitOr(S::bitOr(a, b), S::bitOr(c, d)), S::zero())) != S::kFull) {
+                if (const Qor32u h = memberMask<M>(d)) return low + 3 * U + (highestBit(h) >> sh);
+                if (const Qor32u h = memberMask<M>(c)) return low + 2 * U + (highestBit(h) >> sh);
+                if (const Qor32u h = memberMask<M>(b)) return low + U + (highestBit(h) >> sh);
+                return low + (highestBit(memberMask<M>(a)) >> sh);
+            }
+        }
+    }
     while (q >= 4 * U) {
         const Qor32s low = q - 4 * U;
         const Qor32u a = pick(m.hits(src + low)), b = pick(m.hits(src + low + U));
@@ -478,6 +567,11 @@ constexpr Qor32s kEqualAnyBelow = 128;
 // cheaper.
 constexpr Qor32s kEqualAnyNoZeroBelow = 256;
 
+// From this many bytes of subject, the default build looks up byte sets of
+// 3 or 4 units in the nibble table, which then costs less than the four
+// compares a block.
+constexpr Qor32s kNibbles4From = 1024;
+
 // Below this many bytes of subject, byte sets of 9 to 16 units are compared
 // by broadcast when the string-compare instruction is not used.
 constexpr Qor32s kBroadcast16Below = 128;
@@ -502,7 +596,7 @@ public:
         } else if (setLen == 2) {
             kind_ = Kind::B2;
             r_.b2.init(set, setLen);
-        } else if (setLen <= 4) {
+        } else if (setLen <= 4 && (W == 32 || subjectLen < kNibbles4From)) {
             kind_ = Kind::B4;
             r_.b4.init(set, setLen);
 #if defined(__SSE4_2__)

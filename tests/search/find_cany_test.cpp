@@ -109,6 +109,17 @@ std::vector<NamedSet<Qor8u>> byteSets()
     std::vector<Qor8u> row;
     for (int l = 0; l < 16; ++l) row.push_back(static_cast<Qor8u>(0x70 + l));
     sets.push_back({"one high nibble", row});
+    // Sets of 9 to 17 bytes: the short-subject paths take up to 16, some of
+    // them only when every byte is below 0x80 or none is zero.
+    sets.push_back({"sixteen below 0x80, no zero",
+                    {'"', '#', '$', '%', '\'', '+', '/', '0', '3', '4', '5', '9', '<', 0x01, 0x7F, 0x70}});
+    sets.push_back({"eleven below 0x80 with zero", {0x00, 0x10, 0x20, 0x7F, 0x0F, 'a', 'A', 'z', '0', 0x40, 0x41}});
+    sets.push_back({"sixteen, zero and high bytes",
+                    {0x00, 0xFF, 0x80, 0x7F, 0x01, 0x8F, 'a', 'b', 0xC0, 0x3F, 0x40, 0xF0, 0x0F, 0x10, 0xEE, 0x11}});
+    sets.push_back({"fifteen high bytes, no zero",
+                    {0x80, 0x81, 0x82, 0x90, 0x9F, 0xA5, 0xB0, 0xBF, 0xC0, 0xC2, 0xD0, 0xE0, 0xEF, 0xFE, 0xFF}});
+    sets.push_back({"thirteen with repeats below 0x80", {'x', 'x', 'y', 'x', 0x05, 0x05, 'q', 'x', 'y', 0x65, 0x65, 'q', 'x'}});
+    sets.push_back({"seventeen below 0x80", {'!', '#', '$', '%', '&', '*', '+', '/', '0', '3', '4', '5', '9', '<', '=', '>', '@'}});
     std::vector<Qor8u> many;
     for (int i = 0; i < 100; ++i) many.push_back(static_cast<Qor8u>((i * 73 + 11) % 256));
     sets.push_back({"a hundred", many});
@@ -273,6 +284,41 @@ TEST(FindCAny, EightBit_EveryByteValueAgainstRandomSets_AgreesWithReference)
             }
             for (size_t n : {16u, 17u, 31u, 64u, 100u, 256u}) {
                 ASSERT_EQ(disagreement(src.data(), n, set.data(), set.size()), "") << "set " << setLen << " round " << round;
+            }
+        }
+    }
+}
+
+TEST(FindCAny, EightBit_ZeroBytesBesideMembers_ForSetsWithoutZero)
+{
+    // A set without a zero byte may be compared in a form that ends the
+    // source block at its first zero byte: zero bytes before, after and
+    // between members, in every block of short sources, both directions.
+    const std::vector<std::vector<Qor8u>> sets = {
+        {'a', 'b'},
+        {'.', ',', ';', ':', '!'},
+        {'"', '#', '$', '%', '\'', '+', '/', '0', '3', '4', '5', '9', '<', '=', '>', '@'},
+        {0x80, 0x81, 0x90, 0xA0, 0xC3, 0xE2, 0xEF, 0xF0, 0xFF, 0x01, 0x7F},
+    };
+    GuardedRegion region(400);
+    for (const std::vector<Qor8u>& set : sets) {
+        const std::vector<Qor8u> fill = nonMembers(set);
+        for (size_t n : {16u, 17u, 31u, 32u, 33u, 47u, 48u, 63u, 64u, 65u, 80u, 100u, 255u, 256u, 257u, 300u}) {
+            for (size_t z = 0; z < n; ++z) {
+                for (size_t h : {size_t{0}, z - 1, z + 1, z + 2, z + 15, z + 16, z + 17, n - 1}) {
+                    Qor8u* src = placeUnits<Qor8u>(region, Side::BeforeUpperGuard, n, z % qortest::kAlignments);
+                    for (size_t i = 0; i < n; ++i) src[i] = fill[(i * 3 + n) % fill.size()] == 0 ? 'Q' : fill[(i * 3 + n) % fill.size()];
+                    src[z] = 0;
+                    ASSERT_EQ(disagreement(src, n, set.data(), set.size()), "") << "zero at " << z << ", no member";
+                    if (h >= n || h == z) continue;
+                    src[h] = set[(h + z) % set.size()];
+                    ASSERT_EQ(disagreement(src, n, set.data(), set.size()), "") << "zero at " << z << ", member at " << h;
+                    const size_t z2 = n - 1 - z;
+                    if (z2 != h) {
+                        src[z2] = 0;
+                        ASSERT_EQ(disagreement(src, n, set.data(), set.size()), "") << "zeros at " << z << ", " << z2 << ", member at " << h;
+                    }
+                }
             }
         }
     }

@@ -266,6 +266,9 @@ public:
         return r;
     }
 
+    /* Offset in the pattern of probe k. */
+    Qor32s offset(int k) const { return off_[k]; }
+
     /* Full comparison of a candidate that passed the probes. */
     bool matches(const T* s) const
     {
@@ -362,6 +365,18 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
     const Probes<T, W, kProbes, kRare> probes(pattern, m);
     Qor32s p = 0;
     if (kUnroll > 1) {
+        if (candidates >= (kUnroll + 1) * kUnits) {
+            /* The first block, then on from where the first probe's loads
+             * fall on W-byte boundaries (fewer loads that span two cache
+             * lines). Candidates of the first block may be tested again;
+             * they fail again. */
+            for (unsigned mask = L::maskOf(probes.block(src)); mask != 0; mask &= mask - 1) {
+                const Qor32s i = lowestLane<T>(mask);
+                if (probes.matches(src + i)) return i;
+            }
+            const uintptr_t at = qorsimd::addressOf(src + probes.offset(0));
+            p = (at % sizeof(T)) != 0 ? kUnits : static_cast<Qor32s>((W - (at & (W - 1))) / sizeof(T));
+        }
         while (candidates - p >= kUnroll * kUnits) {
             auto any = probes.block(src + p);
             for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + p + k * kUnits));

@@ -353,8 +353,10 @@ Qor32s scanSmall(const T* src, Qor32s n, const T* pattern, Qor32s m)
     return -1;
 }
 
-/* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks,
- * then single blocks, then the last block again (see the file comment). */
+/* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks
+ * (the last of them ending at the last candidate), or, with fewer
+ * candidates, single blocks and then the last block again (see the file
+ * comment). */
 template <typename T, int W, int kProbes, bool kRare, int kUnroll>
 Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
@@ -377,21 +379,30 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
             const uintptr_t at = qorsimd::addressOf(src + probes.offset(0));
             p = (at % sizeof(T)) != 0 ? kUnits : static_cast<Qor32s>((W - (at & (W - 1))) / sizeof(T));
         }
-        while (candidates - p >= kUnroll * kUnits) {
-            auto any = probes.block(src + p);
-            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + p + k * kUnits));
+        /* The smallest match among the kUnroll blocks from candidate at. */
+        const auto run = [&](Qor32s at) -> Qor32s {
+            auto any = probes.block(src + at);
+            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + at + k * kUnits));
             if (L::maskOf(any) != 0) {
                 /* Rare: the blocks are filtered again, one at a time. */
                 for (int k = 0; k < kUnroll; ++k) {
-                    const Qor32s base = p + k * kUnits;
+                    const Qor32s base = at + k * kUnits;
                     for (unsigned mask = L::maskOf(probes.block(src + base)); mask != 0; mask &= mask - 1) {
                         const Qor32s i = base + lowestLane<T>(mask);
                         if (probes.matches(src + i)) return i;
                     }
                 }
             }
+            return -1;
+        };
+        while (candidates - p >= kUnroll * kUnits) {
+            const Qor32s i = run(p);
+            if (i >= 0) return i;
             p += kUnroll * kUnits;
         }
+        /* The rest in one more run that ends at the last candidate; the
+         * candidates below p that it tests again fail again. */
+        if (p < candidates && candidates >= kUnroll * kUnits) return run(candidates - kUnroll * kUnits);
     }
     while (p < candidates) {
         unsigned skip = 0; /* lanes of candidates tested already */

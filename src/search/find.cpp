@@ -4,10 +4,11 @@
  * twins.
  *
  * The 8-bit search has two kernels that give the same result: sources
- * shorter than kFindLongSource_8u bytes are scanned one 16-candidate block
- * at a time; longer ones four blocks (64 candidates) at a time with a single
- * branch per run when none of them passes the probes. The 16-bit search has
- * one kernel. See find_blocks.h for the filter and why its loads are safe.
+ * shorter than kFindLongSource_8u bytes are scanned one block of candidates
+ * at a time (at most two blocks, with nothing prepared, when the source is
+ * that short); longer ones four blocks at a time with a single branch per
+ * run when none of them passes the probes. The 16-bit search has one
+ * kernel. See find_blocks.h for the filter and why its loads are safe.
  */
 #include "core/internal.h"
 #include "search/find.h"

@@ -5,13 +5,15 @@
  * A block is the run of Lanes<T, W>::kUnits consecutive candidate positions
  * that one vector of W bytes covers (W is the build's vector width: 16 or
  * 32 bytes, so 16 or 32 bytes, 8 or 16 16-bit units). The
- * filter compares up to three probe units of the pattern with the source
+ * filter compares up to four probe units of the pattern with the source
  * units at the same offsets from every candidate of the block at once; only
- * candidates that agree at every probe are compared in full. On sources of
- * kRareProbesFrom units or more the probes are the two pattern units that
- * are rarest in ordinary text (by a fixed ranking of byte values), so that
- * few candidates pass; on shorter ones they are the first, last and middle
- * unit. Which units are probed changes the speed only, never the result.
+ * candidates that agree at every probe are compared in full (a pattern of
+ * up to four units is compared whole by its probes). On sources of
+ * kRareProbesFrom units or more the probes of most patterns are two units
+ * near the ends that are rarest in ordinary text (by a fixed ranking of byte
+ * values), so that few candidates pass; on shorter ones they are the first,
+ * last, middle and second unit. Which units are probed changes the speed
+ * only, never the result.
  *
  * Invariant: a block is loaded only when all kUnits of its candidates are
  * real candidates (candidate + m <= n). The load for probe offset d then
@@ -20,8 +22,12 @@
  * which lies inside the source. When the candidates left over at the end of
  * a scan do not fill a block, the last block is taken again so that it ends
  * at the last candidate (or, for the reverse scan, starts at candidate 0),
- * with the candidates already tested masked off. When there are fewer
- * candidates than a block holds, each is compared on its own.
+ * with the candidates already tested masked off. Sources of at most two
+ * blocks of candidates are tested with two overlapping blocks, or, with one
+ * block or less, with one block whose loads are moved down to end at the
+ * end of the source (see scanSmall). Sources shorter than one 16-byte block,
+ * and those with at most four candidates, are compared candidate by
+ * candidate.
  */
 #ifndef QORCH_SEARCH_FIND_BLOCKS_H
 #define QORCH_SEARCH_FIND_BLOCKS_H
@@ -31,6 +37,7 @@
 #include "core/unaligned.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace ownfind {
@@ -49,21 +56,29 @@ inline const Qor8u* bytes(const T* p)
  * instead of running past the end). */
 inline bool equalBytes(const Qor8u* a, const Qor8u* b, size_t len)
 {
+    using N = qorsimd::Native;
     using S = qorsimd::Simd<16>;
+    if (len >= static_cast<size_t>(N::kBytes)) {
+        const size_t last = len - N::kBytes;
+        for (size_t i = 0; i < last; i += N::kBytes) {
+            if (N::mask(N::eq8(N::loadu(a + i), N::loadu(b + i))) != N::kFull) return false;
+        }
+        return N::mask(N::eq8(N::loadu(a + last), N::loadu(b + last))) == N::kFull;
+    }
     if (len >= 16) {
         const size_t last = len - 16;
-        for (size_t i = 0; i < last; i += 16) {
-            if (S::mask(S::eq8(S::loadu(a + i), S::loadu(b + i))) != S::kFull) return false;
-        }
-        return S::mask(S::eq8(S::loadu(a + last), S::loadu(b + last))) == S::kFull;
+        const S::V eq = S::bitAnd(S::eq8(S::loadu(a), S::loadu(b)), S::eq8(S::loadu(a + last), S::loadu(b + last)));
+        return S::mask(eq) == S::kFull;
     }
     if (len >= 8) {
-        Qor8u x[16], y[16];
-        std::memcpy(x, a, 8);
-        std::memcpy(x + 8, a + len - 8, 8);
-        std::memcpy(y, b, 8);
-        std::memcpy(y + 8, b + len - 8, 8);
-        return std::memcmp(x, y, 16) == 0;
+        /* Integer loads: gathering the pieces in memory first would make
+         * the compare wait for the stores. */
+        uint64_t x0, x1, y0, y1;
+        std::memcpy(&x0, a, 8);
+        std::memcpy(&x1, a + len - 8, 8);
+        std::memcpy(&y0, b, 8);
+        std::memcpy(&y1, b + len - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
     }
     if (len >= 4) {
         Qor32u x0, x1, y0, y1;
@@ -198,14 +213,16 @@ inline int commonness(T unit)
     return unit < 256 ? kByteRank.rank[unit] : 0;
 }
 
-/* The probe filter for a pattern of m units: kProbes units (at most m).
- * With kRare the probes are the rarest units (see chooseRarest), which pays
- * on long sources; otherwise they are the first, the last and the middle
- * unit. */
+/* The probe filter for a pattern of m units: kProbes units (at most m, at
+ * most 4). With kRare the two probes are the rarest units near each end
+ * (see chooseRarest), which pays on long sources; otherwise they are the
+ * first, the last, the middle and the second unit, so that a pattern of up
+ * to kProbes units is compared whole by the filter. */
 template <typename T, int W, int kProbes, bool kRare>
 class Probes {
     using L = Lanes<T, W>;
     using V = typename L::V;
+    static_assert(kProbes >= 1 && kProbes <= 4 && (!kRare || kProbes == 2));
 
 public:
     Probes(const T* pattern, Qor32s m)
@@ -214,6 +231,7 @@ public:
         off_[0] = 0;
         off_[1] = m - 1;
         off_[2] = m / 2;
+        off_[3] = 1;
         if (kRare && m > 3) chooseRarest();
         for (int k = 0; k < kProbes; ++k) unit_[k] = L::splat(loadUnit(pattern + off_[k]));
     }
@@ -227,8 +245,29 @@ public:
         V r = L::equal(L::load(s + off_[0]), unit_[0]);
         if (kProbes >= 2) r = L::both(r, L::equal(L::load(s + off_[1]), unit_[1]));
         if (kProbes >= 3) r = L::both(r, L::equal(L::load(s + off_[2]), unit_[2]));
+        if (kProbes >= 4) r = L::both(r, L::equal(L::load(s + off_[3]), unit_[3]));
         return r;
     }
+
+    /* The mask of the block of candidates [b, b + kUnits), for a source
+     * of n >= kUnits units and any b in [0, n - m]: a probe's load that
+     * would run past the end of the source is moved down to end at it, and
+     * its mask shifted back by as many lanes. Lanes of candidates past
+     * n - m are not cleared here: the caller masks them off. */
+    unsigned clamped(const T* s, Qor32s n, Qor32s b) const
+    {
+        const Qor32s top = n - L::kUnits;
+        unsigned r = L::kMaskBits;
+        for (int k = 0; k < kProbes; ++k) {
+            const Qor32s at = b + off_[k];
+            const Qor32s from = at < top ? at : top;
+            r &= L::maskOf(L::equal(L::load(s + from), unit_[k])) >> ((at - from) << L::kShift);
+        }
+        return r;
+    }
+
+    /* Offset in the pattern of probe k. */
+    Qor32s offset(int k) const { return off_[k]; }
 
     /* Full comparison of a candidate that passed the probes. */
     bool matches(const T* s) const
@@ -238,44 +277,31 @@ public:
     }
 
 private:
-    /* The kProbes rarest of up to eight units near the ends and the middle
-     * of the pattern (looking at every unit would cost more than it saves
-     * on short sources). Neighbours of a chosen probe are passed over while
-     * others remain, since neighbouring units tend to come together (a line
-     * break, the bytes of one UTF-8 character). Keys sort by commonness,
-     * then by the order of the places below. */
+    /* The rarest of the first g units and the rarest of the last g units,
+     * g = min(4, m / 2), so that the two probes are distinct and, from
+     * m = 9 up, never neighbours (neighbouring units tend to come
+     * together: a line break, the bytes of one UTF-8 character). Ties go
+     * to the unit nearer the end of the pattern it belongs to. Eight table
+     * look-ups and two minimums: cheap enough for a 4 KiB source. */
     void chooseRarest()
     {
-        const Qor32s h = m_ / 2;
-        const Qor32s places[8] = {0, m_ - 1, h, 1, m_ - 2, h + 1, 2, m_ - 3};
-        Qor32s keys[8];
-        int count = 0;
-        for (int i = 0; i < 8; ++i) {
-            bool seen = false;
-            for (int j = 0; j < i; ++j) seen = seen || places[j] == places[i];
-            if (!seen) keys[count++] = (commonness(loadUnit(pattern_ + places[i])) << 4 | i);
+        const Qor32s g = m_ / 2 < 4 ? m_ / 2 : 4;
+        Qor32s head = commonness(loadUnit(pattern_)) << 2;
+        Qor32s tail = commonness(loadUnit(pattern_ + m_ - 1)) << 2;
+        for (Qor32s i = 1; i < g; ++i) {
+            const Qor32s h = commonness(loadUnit(pattern_ + i)) << 2 | i;
+            const Qor32s t = commonness(loadUnit(pattern_ + m_ - 1 - i)) << 2 | i;
+            head = h < head ? h : head;
+            tail = t < tail ? t : tail;
         }
-        for (int k = 0; k < kProbes; ++k) {
-            int best = -1, bestNear = -1;
-            for (int i = k; i < count; ++i) {
-                const Qor32s d = places[keys[i] & 15];
-                bool near = false;
-                for (int j = 0; j < k; ++j) near = near || d == off_[j] + 1 || d + 1 == off_[j];
-                int& slot = near ? bestNear : best;
-                if (slot < 0 || keys[i] < keys[slot]) slot = i;
-            }
-            if (best < 0) best = bestNear;
-            const Qor32s key = keys[best];
-            keys[best] = keys[k];
-            keys[k] = key;
-            off_[k] = places[key & 15];
-        }
+        off_[0] = head & 3;
+        off_[1] = m_ - 1 - (tail & 3);
     }
 
     const T* pattern_;
     Qor32s m_;
-    Qor32s off_[3];
-    V unit_[3];
+    Qor32s off_[4];
+    V unit_[kProbes];
 };
 
 /* Fewer candidates than a block holds (a pattern nearly as long as the
@@ -297,8 +323,40 @@ Qor32s fewCandidates(const T* src, Qor32s n, const T* pattern, Qor32s m)
     return -1;
 }
 
-/* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks,
- * then single blocks, then the last block again (see the file comment). */
+/* A short source: n >= kUnits units and at most two blocks of candidates.
+ * With one block or less, the block at 0 has its loads moved down to end
+ * at the source's end (Probes::clamped); with more, the blocks at 0 and at
+ * the last kUnits candidates overlap. Either way every candidate's probe
+ * bits are in one mask, tested lowest first (or highest first for
+ * kReverse), and nothing is prepared beyond the probe units. */
+template <typename T, int W, int kProbes, bool kReverse>
+Qor32s scanSmall(const T* src, Qor32s n, const T* pattern, Qor32s m)
+{
+    using L = Lanes<T, W>;
+    constexpr Qor32s kUnits = L::kUnits;
+    const Qor32s candidates = n - m + 1;
+    const Probes<T, W, kProbes, false> probes(pattern, m);
+    uint64_t mask;
+    if (candidates <= kUnits) {
+        mask = probes.clamped(src, n, 0) & qorsimd::lowBits(candidates << L::kShift);
+    } else {
+        const Qor32s base = candidates - kUnits;
+        mask = L::maskOf(probes.block(src)) |
+               static_cast<uint64_t>(L::maskOf(probes.block(src + base))) << (base << L::kShift);
+    }
+    while (mask != 0) {
+        const int bit = kReverse ? qorsimd::highestBit64(mask) : qorsimd::lowestBit64(mask);
+        const Qor32s i = bit >> L::kShift;
+        if (probes.matches(src + i)) return i;
+        mask &= ~(static_cast<uint64_t>(1) << bit);
+    }
+    return -1;
+}
+
+/* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks
+ * (the last of them ending at the last candidate), or, with fewer
+ * candidates, single blocks and then the last block again (see the file
+ * comment). */
 template <typename T, int W, int kProbes, bool kRare, int kUnroll>
 Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
@@ -309,21 +367,42 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
     const Probes<T, W, kProbes, kRare> probes(pattern, m);
     Qor32s p = 0;
     if (kUnroll > 1) {
-        while (candidates - p >= kUnroll * kUnits) {
-            auto any = probes.block(src + p);
-            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + p + k * kUnits));
+        if (candidates >= (kUnroll + 1) * kUnits) {
+            /* The first block, then on from where the first probe's loads
+             * fall on W-byte boundaries (fewer loads that span two cache
+             * lines). Candidates of the first block may be tested again;
+             * they fail again. */
+            for (unsigned mask = L::maskOf(probes.block(src)); mask != 0; mask &= mask - 1) {
+                const Qor32s i = lowestLane<T>(mask);
+                if (probes.matches(src + i)) return i;
+            }
+            const uintptr_t at = qorsimd::addressOf(src + probes.offset(0));
+            p = (at % sizeof(T)) != 0 ? kUnits : static_cast<Qor32s>((W - (at & (W - 1))) / sizeof(T));
+        }
+        /* The smallest match among the kUnroll blocks from candidate at. */
+        const auto run = [&](Qor32s at) -> Qor32s {
+            auto any = probes.block(src + at);
+            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + at + k * kUnits));
             if (L::maskOf(any) != 0) {
                 /* Rare: the blocks are filtered again, one at a time. */
                 for (int k = 0; k < kUnroll; ++k) {
-                    const Qor32s base = p + k * kUnits;
+                    const Qor32s base = at + k * kUnits;
                     for (unsigned mask = L::maskOf(probes.block(src + base)); mask != 0; mask &= mask - 1) {
                         const Qor32s i = base + lowestLane<T>(mask);
                         if (probes.matches(src + i)) return i;
                     }
                 }
             }
+            return -1;
+        };
+        while (candidates - p >= kUnroll * kUnits) {
+            const Qor32s i = run(p);
+            if (i >= 0) return i;
             p += kUnroll * kUnits;
         }
+        /* The rest in one more run that ends at the last candidate; the
+         * candidates below p that it tests again fail again. */
+        if (p < candidates && candidates >= kUnroll * kUnits) return run(candidates - kUnroll * kUnits);
     }
     while (p < candidates) {
         unsigned skip = 0; /* lanes of candidates tested already */
@@ -393,29 +472,64 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
     return -1;
 }
 
-/* The kernel for one pattern length class: one or two units are probed
- * whole; longer patterns get the first, last and middle unit as probes on
- * short sources, and their two rarest units on long ones. Fewer candidates
- * than a block of W bytes holds go to the next narrower width, and below
- * one 16-byte block to the candidate-by-candidate comparison. */
+/* True when some unit of a pattern of at most four units is rare in text
+ * (a capital, a digit, most punctuation, a control byte, a unit above
+ * 0xFF): then its two rarest units filter well enough, and a compare of the
+ * whole pattern in the filter would cost more than it saves. */
+template <typename T>
+inline bool hasRareUnit(const T* pattern, Qor32s m)
+{
+    int rarest = 255;
+    for (Qor32s i = 0; i < m; ++i) {
+        const int c = commonness(loadUnit(pattern + i));
+        rarest = c < rarest ? c : rarest;
+    }
+    return rarest < 150;
+}
+
+/* The kernel for one pattern length class. Sources of fewer units than a
+ * block of W bytes holds go to the next narrower width, and below one
+ * 16-byte block to the candidate-by-candidate comparison; up to two blocks
+ * of candidates go to scanSmall. On those and on other sources shorter
+ * than kRareProbesFrom the probes are the first, last, middle and second
+ * unit (every unit of a pattern of up to four). On longer sources patterns
+ * of up to four units are compared whole by the filter unless one of their
+ * units is rare; the others get their two rarest end units as probes. */
 template <typename T, int kUnroll, bool kReverse, int W = qorsimd::kSimdWidth>
 Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
+    using L = Lanes<T, W>;
     if (m < 1 || m > n) return -1; /* an empty pattern is never found */
-    if (n - m + 1 < Lanes<T, W>::kUnits) {
+    if (n - m < 4) {
+        /* At most four candidates: a pattern as long as the source is an
+         * equality test, and a few more candidates cost less one by one
+         * than the probes' set-up. */
+        if (n == m) return equalBytes(bytes(src), bytes(pattern), static_cast<size_t>(m) * sizeof(T)) ? 0 : -1;
+        return fewCandidates<T, kReverse>(src, n, pattern, m);
+    }
+    if (n < L::kUnits) {
         if constexpr (W > 16) return scan<T, kUnroll, kReverse, W / 2>(src, n, pattern, m);
         else return fewCandidates<T, kReverse>(src, n, pattern, m);
     }
+    if (n - m + 1 <= 2 * L::kUnits) {
+        if (m == 1) return scanSmall<T, W, 1, kReverse>(src, n, pattern, m);
+        if (m == 2) return scanSmall<T, W, 2, kReverse>(src, n, pattern, m);
+        if (m == 3) return scanSmall<T, W, 3, kReverse>(src, n, pattern, m);
+        return scanSmall<T, W, 4, kReverse>(src, n, pattern, m);
+    }
+    const bool rare = n >= kRareProbesFrom && (m > 4 || (m > 2 && hasRareUnit(pattern, m)));
     if (kReverse) {
+        if (rare) return scanReverse<T, W, 2, true, kUnroll>(src, n, pattern, m);
         if (m == 1) return scanReverse<T, W, 1, false, kUnroll>(src, n, pattern, m);
         if (m == 2) return scanReverse<T, W, 2, false, kUnroll>(src, n, pattern, m);
-        if (n >= kRareProbesFrom) return scanReverse<T, W, 2, true, kUnroll>(src, n, pattern, m);
-        return scanReverse<T, W, 3, false, kUnroll>(src, n, pattern, m);
+        if (m == 3) return scanReverse<T, W, 3, false, kUnroll>(src, n, pattern, m);
+        return scanReverse<T, W, 4, false, kUnroll>(src, n, pattern, m);
     }
+    if (rare) return scanForward<T, W, 2, true, kUnroll>(src, n, pattern, m);
     if (m == 1) return scanForward<T, W, 1, false, kUnroll>(src, n, pattern, m);
     if (m == 2) return scanForward<T, W, 2, false, kUnroll>(src, n, pattern, m);
-    if (n >= kRareProbesFrom) return scanForward<T, W, 2, true, kUnroll>(src, n, pattern, m);
-    return scanForward<T, W, 3, false, kUnroll>(src, n, pattern, m);
+    if (m == 3) return scanForward<T, W, 3, false, kUnroll>(src, n, pattern, m);
+    return scanForward<T, W, 4, false, kUnroll>(src, n, pattern, m);
 }
 
 } // namespace ownfind

@@ -3,9 +3,9 @@
  * qorsFindRev_16u, with their kernels (find.h) and scalar twins.
  *
  * Both kernels test candidates from the highest (n - m) down, four
- * 16-byte blocks at a time and then one block at a time, the lowest block
- * taken again from candidate 0; fewer candidates than a block holds go to
- * the scalar twin. The regex match driver uses qorsFindRev_8u as its
+ * blocks at a time and then one block at a time, the lowest block taken
+ * again from candidate 0; up to two blocks of candidates are tested at
+ * once, and sources shorter than a 16-byte block candidate by candidate. The regex match driver uses qorsFindRev_8u as its
  * literal prefilter. See find_blocks.h for the filter and why its loads
  * are safe.
  */

@@ -272,6 +272,38 @@ void sweepLong(FindSweep<T>& sweep)
     }
 }
 
+// Partial occurrences cut by either end of the source: the source ends
+// with the first k units of the pattern and starts with its last k units
+// (k = m - 1, m / 2 and 1), with the whole pattern nowhere, once at the very
+// end or once at the very start; every source length to maxLen, both
+// placements, at a start offset that runs through the widest block as the
+// lengths change.
+template <typename T>
+void sweepCutAtEnds(FindSweep<T>& sweep, Qor32s maxLen)
+{
+    std::mt19937 rng(31);
+    const std::vector<T> alphabet = testAlphabets<T>()[2];
+    for (Qor32s n = 1; n <= maxLen; ++n) {
+        for (Qor32s m : sweepPatternLengths()) {
+            if (m > n + 1) break;
+            const std::vector<T> pat = randomUnits(rng, alphabet, m);
+            for (Qor32s k : {m - 1, m / 2, Qor32s(1)}) {
+                if (k < 1 || 2 * k > n) continue;
+                for (int whole : {0, 1, 2}) {
+                    if (whole != 0 && m > n) continue;
+                    std::vector<T> src = randomUnits(rng, alphabet, n);
+                    std::copy(pat.begin(), pat.begin() + k, src.end() - k);
+                    std::copy(pat.end() - k, pat.end(), src.begin());
+                    if (whole == 1) std::copy(pat.begin(), pat.end(), src.end() - m);
+                    if (whole == 2) std::copy(pat.begin(), pat.end(), src.begin());
+                    const size_t offset = static_cast<size_t>(n + m + k) % kAlignments;
+                    if (!sweep.check(src, pat, Place::End, offset) || !sweep.check(src, pat, Place::Start, offset)) return;
+                }
+            }
+        }
+    }
+}
+
 // ---- helpers and the argument-check table shared by both directions -------
 
 inline const Qor8u* u8(const char* s) { return reinterpret_cast<const Qor8u*>(s); }

@@ -104,6 +104,11 @@ TYPED_TEST(FindSweepTest, TextLikeUnitsOnLongerSources_MatchReference)
     qortest::sweepTextLike(this->sweep);
 }
 
+TYPED_TEST(FindSweepTest, PatternsCutByTheEnds_MatchReference)
+{
+    qortest::sweepCutAtEnds(this->sweep, 330);
+}
+
 TYPED_TEST(FindSweepTest, LongSources_MatchReference)
 {
     qortest::sweepLong(this->sweep);

@@ -22,6 +22,7 @@
 #include "text/case_table.h"
 #include "text/case_unicode.h"
 #include "core/unaligned.h"
+#include "text/splat.h"
 
 #include <emmintrin.h>
 
@@ -29,29 +30,40 @@
 
 namespace {
 
-/* Lanes whose unit lies in [lo, hi]. */
-inline __m128i inRange(__m128i x, int lo, int hi)
+using qorsplat::k16;
+
+/* Lanes whose unit lies in [Lo, Hi]. */
+template <int Lo, int Hi>
+inline __m128i inRange(__m128i x)
 {
-    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(static_cast<short>(0x8000 - lo)));
-    return _mm_cmplt_epi16(t, _mm_set1_epi16(static_cast<short>(-32768 + (hi - lo + 1))));
+    const __m128i t = _mm_add_epi16(x, k16<static_cast<Qor16u>(0x8000 - Lo)>());
+    return _mm_cmplt_epi16(t, k16<static_cast<Qor16u>(0x8000 + (Hi - Lo + 1))>());
 }
 
-inline __m128i highIs(__m128i h, int v) { return _mm_cmpeq_epi16(h, _mm_set1_epi16(static_cast<short>(v))); }
+template <int V>
+inline __m128i highIs(__m128i h) { return _mm_cmpeq_epi16(h, k16<V>()); }
+
+template <int V>
+inline __m128i unitIs(__m128i x) { return _mm_cmpeq_epi16(x, k16<V>()); }
+
+/* D in the lanes of m that are set. */
+template <int D>
+inline __m128i by(__m128i m) { return _mm_and_si128(m, k16<D>()); }
 
 /* Lanes that need the table: mapped units outside the arithmetic ranges. */
 template <bool Lower>
 inline __m128i needsTable(__m128i x)
 {
     const __m128i h = _mm_srli_epi16(x, 8);
-    const __m128i arithmetic = _mm_or_si128(inRange(x, 0x410, 0x44F), inRange(x, 0x386, 0x3CE));
-    __m128i m = _mm_andnot_si128(arithmetic, inRange(x, 0x100, 0x5FF));
-    m = _mm_or_si128(m, highIs(_mm_or_si128(h, _mm_set1_epi16(1)), 0x1F)); // U+1E00..U+1FFF
-    m = _mm_or_si128(m, _mm_or_si128(highIs(h, 0x21), highIs(h, 0x24)));
-    m = _mm_or_si128(m, highIs(h, 0xFF));
+    const __m128i arithmetic = _mm_or_si128(inRange<0x410, 0x44F>(x), inRange<0x386, 0x3CE>(x));
+    __m128i m = _mm_andnot_si128(arithmetic, inRange<0x100, 0x5FF>(x));
+    m = _mm_or_si128(m, highIs<0x1F>(_mm_or_si128(h, k16<1>()))); // U+1E00..U+1FFF
+    m = _mm_or_si128(m, _mm_or_si128(highIs<0x21>(h), highIs<0x24>(h)));
+    m = _mm_or_si128(m, highIs<0xFF>(h));
     if (Lower) {
-        m = _mm_or_si128(m, highIs(h, 0x10));
+        m = _mm_or_si128(m, highIs<0x10>(h));
     } else {
-        m = _mm_or_si128(m, _mm_cmpeq_epi16(x, _mm_set1_epi16(0xFF)));
+        m = _mm_or_si128(m, unitIs<0xFF>(x));
     }
     return m;
 }
@@ -62,13 +74,13 @@ inline __m128i mapArithmetic(__m128i x)
 {
     __m128i in;
     if (Lower) {
-        in = _mm_or_si128(inRange(x, 0x41, 0x5A), inRange(x, 0x410, 0x42F));
-        in = _mm_or_si128(in, _mm_andnot_si128(_mm_cmpeq_epi16(x, _mm_set1_epi16(0xD7)), inRange(x, 0xC0, 0xDE)));
-        return _mm_add_epi16(x, _mm_and_si128(in, _mm_set1_epi16(0x20)));
+        in = _mm_or_si128(inRange<0x41, 0x5A>(x), inRange<0x410, 0x42F>(x));
+        in = _mm_or_si128(in, _mm_andnot_si128(unitIs<0xD7>(x), inRange<0xC0, 0xDE>(x)));
+        return _mm_add_epi16(x, _mm_and_si128(in, k16<0x20>()));
     }
-    in = _mm_or_si128(inRange(x, 0x61, 0x7A), inRange(x, 0x430, 0x44F));
-    in = _mm_or_si128(in, _mm_andnot_si128(_mm_cmpeq_epi16(x, _mm_set1_epi16(0xF7)), inRange(x, 0xE0, 0xFE)));
-    return _mm_sub_epi16(x, _mm_and_si128(in, _mm_set1_epi16(0x20)));
+    in = _mm_or_si128(inRange<0x61, 0x7A>(x), inRange<0x430, 0x44F>(x));
+    in = _mm_or_si128(in, _mm_andnot_si128(unitIs<0xF7>(x), inRange<0xE0, 0xFE>(x)));
+    return _mm_sub_epi16(x, _mm_and_si128(in, k16<0x20>()));
 }
 
 /* The basic Greek alphabet with its tonos letters, U+0386..U+03CE, added to
@@ -76,18 +88,16 @@ inline __m128i mapArithmetic(__m128i x)
 template <bool Lower>
 inline __m128i mapGreek(__m128i x, __m128i y)
 {
-    auto is = [x](int v) { return _mm_cmpeq_epi16(x, _mm_set1_epi16(static_cast<short>(v))); };
-    auto by = [](__m128i m, int d) { return _mm_and_si128(m, _mm_set1_epi16(static_cast<short>(d))); };
     __m128i d;
     if (Lower) {
-        d = by(_mm_or_si128(inRange(x, 0x391, 0x3A1), inRange(x, 0x3A3, 0x3AB)), 32);
-        d = _mm_or_si128(d, _mm_or_si128(by(is(0x386), 38), by(inRange(x, 0x388, 0x38A), 37)));
-        d = _mm_or_si128(d, _mm_or_si128(by(is(0x38C), 64), by(inRange(x, 0x38E, 0x38F), 63)));
+        d = by<32>(_mm_or_si128(inRange<0x391, 0x3A1>(x), inRange<0x3A3, 0x3AB>(x)));
+        d = _mm_or_si128(d, _mm_or_si128(by<38>(unitIs<0x386>(x)), by<37>(inRange<0x388, 0x38A>(x))));
+        d = _mm_or_si128(d, _mm_or_si128(by<64>(unitIs<0x38C>(x)), by<63>(inRange<0x38E, 0x38F>(x))));
         return _mm_add_epi16(y, d);
     }
-    d = by(_mm_or_si128(inRange(x, 0x3B1, 0x3C1), inRange(x, 0x3C3, 0x3CB)), 32);
-    d = _mm_or_si128(d, _mm_or_si128(by(is(0x3AC), 38), by(inRange(x, 0x3AD, 0x3AF), 37)));
-    d = _mm_or_si128(d, _mm_or_si128(by(is(0x3CC), 64), by(inRange(x, 0x3CD, 0x3CE), 63)));
+    d = by<32>(_mm_or_si128(inRange<0x3B1, 0x3C1>(x), inRange<0x3C3, 0x3CB>(x)));
+    d = _mm_or_si128(d, _mm_or_si128(by<38>(unitIs<0x3AC>(x)), by<37>(inRange<0x3AD, 0x3AF>(x))));
+    d = _mm_or_si128(d, _mm_or_si128(by<64>(unitIs<0x3CC>(x)), by<63>(inRange<0x3CD, 0x3CE>(x))));
     return _mm_sub_epi16(y, d);
 }
 
@@ -95,8 +105,8 @@ inline __m128i mapGreek(__m128i x, __m128i y)
 template <bool Lower>
 inline __m128i mapAscii(__m128i x)
 {
-    const __m128i in = Lower ? inRange(x, 0x41, 0x5A) : inRange(x, 0x61, 0x7A);
-    const __m128i d = _mm_and_si128(in, _mm_set1_epi16(0x20));
+    const __m128i in = Lower ? inRange<0x41, 0x5A>(x) : inRange<0x61, 0x7A>(x);
+    const __m128i d = _mm_and_si128(in, k16<0x20>());
     return Lower ? _mm_add_epi16(x, d) : _mm_sub_epi16(x, d);
 }
 
@@ -116,7 +126,7 @@ template <bool Lower>
 void mapVector(const Qor16u* src, Qor16u* dst, Qor32s len)
 {
     Qor32s i = 0;
-    const __m128i asciiMask = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i asciiMask = k16<0xFF80>();
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= len; i += 8) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -125,7 +135,7 @@ void mapVector(const Qor16u* src, Qor16u* dst, Qor32s len)
             y = mapAscii<Lower>(x);
         } else if (_mm_movemask_epi8(needsTable<Lower>(x)) == 0) {
             y = mapArithmetic<Lower>(x);
-            if (_mm_movemask_epi8(inRange(x, 0x386, 0x3CE)) != 0) y = mapGreek<Lower>(x, y);
+            if (_mm_movemask_epi8(inRange<0x386, 0x3CE>(x)) != 0) y = mapGreek<Lower>(x, y);
         } else {
             mapScalar<Lower>(src + i, dst + i, 8);
             continue;

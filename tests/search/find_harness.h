@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -299,6 +300,86 @@ void sweepCutAtEnds(FindSweep<T>& sweep, Qor32s maxLen)
                     const size_t offset = static_cast<size_t>(n + m + k) % kAlignments;
                     if (!sweep.check(src, pat, Place::End, offset) || !sweep.check(src, pat, Place::Start, offset)) return;
                 }
+            }
+        }
+    }
+}
+
+// Repetitive text, where nearly every stretch of the source could belong
+// to an occurrence of a long pattern: the source repeats `period`; the
+// pattern is `head`, then the period repeated, then `tail`, cut to m units
+// with the tail kept at its end. Each case runs as it is, with the whole
+// pattern written at the very end of the source, and with the pattern less
+// its last unit at the very end (a near miss cut off by the end).
+struct RepetitiveCase {
+    const char* what;
+    const char* period;
+    const char* head;
+    const char* tail;
+};
+
+inline const std::vector<RepetitiveCase>& repetitiveCases()
+{
+    static const std::vector<RepetitiveCase> cases = {
+        {"one unit, pattern ends with another", "a", "", "b"},
+        {"one unit, pattern starts with another", "a", "b", ""},
+        {"one unit, another in the middle", "a", "aaaaaaab", ""},
+        {"one unit, pattern made of it (found everywhere)", "a", "", ""},
+        {"two units, pattern ends out of step", "ab", "", "b"},
+        {"two units, pattern starts out of step", "ab", "b", ""},
+        {"period of 3 with a doubled unit", "aab", "", "aa"},
+        {"period of 7, pattern ends with a new unit", "abcdefg", "", "x"},
+        {"period of 7, pattern in a shifted phase", "abcdefg", "defg", ""},
+        {"period of 16, last unit changed", "0123456789abcdef", "", "!"},
+        {"period of 33, first unit changed", "abcdefghijklmnopqrstuvwxyzABCDEFG", "!", ""},
+        {"period of 61, every four-unit piece of the pattern in the text", "the cat sat on the mat and the rat sat on the hat by the vat.", "", "rat"},
+    };
+    return cases;
+}
+
+template <typename T>
+std::vector<T> unitsOf(const std::string& s)
+{
+    std::vector<T> v;
+    for (unsigned char c : s) v.push_back(static_cast<T>(c));
+    return v;
+}
+
+template <typename T>
+std::vector<T> repeated(const std::string& period, size_t n)
+{
+    std::string s;
+    while (s.size() < n) s += period;
+    s.resize(n);
+    return unitsOf<T>(s);
+}
+
+// Every case of the table for patterns of 16 to 70 units, on every source
+// length to maxLen and a few long ones, at a start offset that runs through
+// the widest block as the lengths change.
+template <typename T>
+void sweepRepetitive(FindSweep<T>& sweep, Qor32s maxLen)
+{
+    std::vector<Qor32s> lengths;
+    for (Qor32s n = 0; n <= maxLen; ++n) lengths.push_back(n);
+    for (Qor32s n : {1024, 4096, 4099}) lengths.push_back(n);
+    for (const RepetitiveCase& c : repetitiveCases()) {
+        for (Qor32s m : {16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 70}) {
+            std::string text = c.head;
+            while (text.size() < static_cast<size_t>(m)) text += c.period;
+            text.resize(static_cast<size_t>(m) - std::strlen(c.tail));
+            const std::vector<T> pat = unitsOf<T>(text + c.tail);
+            for (Qor32s n : lengths) {
+                if (n + 1 < m) continue;
+                const size_t offset = static_cast<size_t>(n + m) % kAlignments;
+                std::vector<T> src = repeated<T>(c.period, static_cast<size_t>(n));
+                if (!sweep.check(src, pat, Place::End, offset) || !sweep.check(src, pat, Place::Start, offset)) return;
+                if (m > n) continue;
+                std::copy(pat.begin(), pat.end(), src.end() - m);
+                if (!sweep.check(src, pat, Place::End, offset) || !sweep.check(src, pat, Place::Start, offset)) return;
+                src = repeated<T>(c.period, static_cast<size_t>(n));
+                std::copy(pat.begin(), pat.end() - 1, src.end() - (m - 1));
+                if (!sweep.check(src, pat, Place::End, offset) || !sweep.check(src, pat, Place::Start, offset)) return;
             }
         }
     }

@@ -109,6 +109,11 @@ TYPED_TEST(FindSweepTest, PatternsCutByTheEnds_MatchReference)
     qortest::sweepCutAtEnds(this->sweep, 330);
 }
 
+TYPED_TEST(FindSweepTest, RepetitiveTextLongPatterns_MatchReference)
+{
+    qortest::sweepRepetitive(this->sweep, 330);
+}
+
 TYPED_TEST(FindSweepTest, LongSources_MatchReference)
 {
     qortest::sweepLong(this->sweep);

@@ -209,8 +209,8 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         if (p.anchor) {
             /* The rest after the lead starts within anchorWindow units. */
             if (s.anchorAt < pos) {
-                const Qor32s idx = p.anchor == 2 ? reScanUnitPair(S + pos, s.L - pos, p.anchorA, p.anchorB)
-                                                 : reScanUnitSet(S + pos, s.L - pos, p.anchorA);
+                const Qor32s idx = p.anchor == 2 ? qorset::firstPairIn(p.anchorA, p.anchorB, S + pos, s.L - pos)
+                                                 : p.anchorA.firstIn(S + pos, s.L - pos);
                 if (idx < 0)
                     return -1;
                 s.anchorAt = pos + idx;
@@ -240,12 +240,12 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         if (p.usePairs) {
             if (pos + 1 >= s.L)
                 return -1;
-            if (!p.pairA.set.has(S[pos]) || !p.pairB.set.has(S[pos + 1])) {
+            if (!p.pairA.has(S[pos]) || !p.pairB.has(S[pos + 1])) {
                 if (lineWise) {
                     ++pos;
                     continue;
                 }
-                const Qor32s idx = reScanUnitPair(S + pos, s.L - pos, p.pairA, p.pairB);
+                const Qor32s idx = qorset::firstPairIn(p.pairA, p.pairB, S + pos, s.L - pos);
                 if (idx < 0)
                     return -1;
                 pos += idx;
@@ -253,12 +253,12 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         } else if (p.useSet) {
             if (pos >= s.L)
                 return -1;
-            if (!p.first.set.has(S[pos])) {
+            if (!p.first.has(S[pos])) {
                 if (lineWise) {
                     ++pos;
                     continue;
                 }
-                const Qor32s idx = reScanUnitSet(S + pos, s.L - pos, p.first);
+                const Qor32s idx = p.first.firstIn(S + pos, s.L - pos);
                 if (idx < 0)
                     return -1;
                 pos += idx;

@@ -39,6 +39,16 @@
  * tested, which are masked off. Every load lies inside the subject; a
  * subject shorter than a block is tested unit by unit. The set is read unit
  * by unit, never past its end.
+ *
+ * A byte set that is prepared once and scanned many times (the first units
+ * of a compiled pattern) is a PreparedByteSet: the representation a long
+ * subject gets, kept as plain bytes that another object can hold at any
+ * 4-byte boundary, made into the registers above at each scan:
+ *
+ *   qorset::PreparedByteSet p;
+ *   p.prepare(words);                 // a 256-bit membership map
+ *   p.firstIn(src, len);              // as UnitSet::firstIn
+ *   qorset::firstPairIn(p, q, src, len);  // smallest i: src[i] in p, src[i + 1] in q
  */
 #ifndef QORCH_SEARCH_UNIT_SET_H
 #define QORCH_SEARCH_UNIT_SET_H
@@ -46,6 +56,7 @@
 #include "qorch.h"
 #include "core/simd.h"
 #include "core/unaligned.h"
+#include "search/find_unit.h"
 
 #include <cstdint>
 #include <cstring>
@@ -855,6 +866,9 @@ private:
             return -1;
         }
         if (static_cast<Kind>(kind) == Kind::Empty) return In ? -1 : (Forward ? 0 : n - 1);
+        // One byte: the single-unit search, which tests four blocks with
+        // one mask.
+        if (In && static_cast<Kind>(kind) == Kind::B1) return ownfindunit::find<Forward, Qor8u, W>(s, n, units[0]);
         return visit<W>([s, n](const auto& m) { return scan<Forward, In>(s, n, m); });
     }
 };

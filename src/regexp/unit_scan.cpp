@@ -28,31 +28,34 @@ int ReUnitSet::count() const
 
 namespace {
 
-/* The literal scans work on 16-unit blocks. */
+/* The literal-set scans work on blocks of the build's width; the folded
+ * literal scans on 16-unit blocks. */
+constexpr int kWidth = qorsimd::kSimdWidth;
 using S = qorsimd::Simd<16>;
 using V = S::V;
 using qorsimd::highestBit;
 using qorsimd::lowestBit;
 
-/* The last positions of a scan, fewer than 16 + reach: the units are
- * copied into a zeroed buffer, so that the block test (lanes, reading 16 +
- * reach - 1 units from its argument) reads nothing outside src; candidates
- * are confirmed on src itself. -2 when the rest does not fit the buffer. */
-template <class Lanes, class Confirm>
+/* The last positions of a scan of W-unit blocks, fewer than W + reach: the
+ * units are copied into a zeroed buffer, so that the block test (lanes,
+ * reading W + reach - 1 units from its argument) reads nothing outside src;
+ * candidates are confirmed on src itself. -2 when the rest does not fit the
+ * buffer. */
+template <int W, class Lanes, class Confirm>
 Qor32s scanTail(const Qor8u* src, Qor32s len, Qor32s i, Qor32s reach, Lanes lanes, Confirm confirm)
 {
     const Qor32s rest = len - i;
     if (rest <= 0)
         return -1;
-    alignas(16) Qor8u pad[80];
-    if (rest + 16 + reach > static_cast<Qor32s>(sizeof pad))
+    alignas(32) Qor8u pad[2 * W + 48];
+    if (rest + W + reach > static_cast<Qor32s>(sizeof pad))
         return -2;
     std::memset(pad, 0, sizeof pad);
     std::memcpy(pad, src + i, static_cast<size_t>(rest));
-    for (Qor32s j = 0; j < rest; j += 16) {
-        unsigned mask = lanes(pad + j);
-        if (rest - j < 16)
-            mask &= (1u << (rest - j)) - 1;
+    for (Qor32s j = 0; j < rest; j += W) {
+        Qor32u mask = lanes(pad + j);
+        if (rest - j < W)
+            mask &= qorsimd::lowBits(rest - j);
         while (mask) {
             const Qor32s at = i + j + lowestBit(mask);
             if (confirm(at))
@@ -153,18 +156,18 @@ Qor32s reScanLiteralSet_scalar(const Qor8u* src, Qor32s len, const ReLiteralSet&
 
 namespace {
 
-/* The literal-set scans over 16-unit blocks: lanes marks the candidates of
- * a block from its argument, reading at most 16 + reach - 1 units; each is
+/* The literal-set scans over W-unit blocks: lanes marks the candidates of
+ * a block from its argument, reading at most W + reach - 1 units; each is
  * confirmed on src by the literal set. The rest goes through scanTail, and
  * what does not fit its buffer through the scalar scan. */
-template <class Lanes>
+template <int W, class Lanes>
 Qor32s scanLiteralBlocks(const Qor8u* src, Qor32s len, Qor32s reach, const ReLiteralSet& ls, Lanes lanes)
 {
     auto confirm = [&](Qor32s at) { return ls.matchesAt(src + at, len - at); };
     Qor32s i = 0;
-    for (; i + 15 + reach <= len; i += 16) {
-        /* Safe: lanes reads src[i .. i+15+reach-1], inside src[0 .. len). */
-        unsigned mask = lanes(src + i);
+    for (; i + W - 1 + reach <= len; i += W) {
+        /* Safe: lanes reads src[i .. i+W-1+reach-1], inside src[0 .. len). */
+        Qor32u mask = lanes(src + i);
         while (mask) {
             const Qor32s at = i + lowestBit(mask);
             if (confirm(at))
@@ -172,7 +175,7 @@ Qor32s scanLiteralBlocks(const Qor8u* src, Qor32s len, Qor32s reach, const ReLit
             mask &= mask - 1;
         }
     }
-    const Qor32s last = scanTail(src, len, i, reach, lanes, confirm);
+    const Qor32s last = scanTail<W>(src, len, i, reach, lanes, confirm);
     if (last != -2)
         return last;
     const Qor32s tail = reScanLiteralSet_scalar(src + i, len - i, ls);
@@ -180,26 +183,28 @@ Qor32s scanLiteralBlocks(const Qor8u* src, Qor32s len, Qor32s reach, const ReLit
 }
 
 /* The literal-set scan with P probes, P known at compile time. */
-template <int P>
+template <int W, int P>
 Qor32s scanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
-    const V nib = S::splat8(0x0F);
-    V lowT[P], highT[P];
+    using B = qorsimd::Simd<W>;
+    using BV = typename B::V;
+    const BV nib = B::splat8(0x0F);
+    BV lowT[P], highT[P];
     for (int j = 0; j < P; ++j) {
-        lowT[j] = S::loadu(ls.lowNib[j]);
-        highT[j] = S::loadu(ls.highNib[j]);
+        lowT[j] = B::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ls.lowNib[j])));
+        highT[j] = B::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ls.highNib[j])));
     }
     auto lanes = [&](const Qor8u* p) {
-        V buckets = S::splat8(0xFF);
+        BV buckets = B::splat8(0xFF);
         for (int j = 0; j < P; ++j) {
-            const V v = S::loadu(p + j);
-            const V lo = S::shuffle(lowT[j], S::bitAnd(v, nib));
-            const V hi = S::shuffle(highT[j], S::bitAnd(S::shiftRight16<4>(v), nib));
-            buckets = S::bitAnd(buckets, S::bitAnd(lo, hi));
+            const BV v = B::loadu(p + j);
+            const BV lo = B::shuffle(lowT[j], B::bitAnd(v, nib));
+            const BV hi = B::shuffle(highT[j], B::bitAnd(B::template shiftRight16<4>(v), nib));
+            buckets = B::bitAnd(buckets, B::bitAnd(lo, hi));
         }
-        return static_cast<unsigned>(S::mask(S::eq8(buckets, S::zero()))) ^ 0xFFFFu;
+        return B::mask(B::eq8(buckets, B::zero())) ^ B::kFull;
     };
-    return scanLiteralBlocks(src, len, P, ls, lanes);
+    return scanLiteralBlocks<W>(src, len, P, ls, lanes);
 }
 
 } // namespace
@@ -207,9 +212,9 @@ Qor32s scanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
     switch (ls.probes) {
-    case 1: return scanLiteralSet<1>(src, len, ls);
-    case 2: return scanLiteralSet<2>(src, len, ls);
-    case 3: return scanLiteralSet<3>(src, len, ls);
+    case 1: return scanLiteralSet<kWidth, 1>(src, len, ls);
+    case 2: return scanLiteralSet<kWidth, 2>(src, len, ls);
+    case 3: return scanLiteralSet<kWidth, 3>(src, len, ls);
     default: return reScanLiteralSet_scalar(src, len, ls);
     }
 }
@@ -217,38 +222,38 @@ Qor32s reScanLiteralSet_ssse3(const Qor8u* src, Qor32s len, const ReLiteralSet& 
 namespace {
 
 /* The pair scan for C literals, C known at compile time. */
-template <int C>
+template <int W, int C>
 Qor32s scanLiteralPairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
-    constexpr int kMax = C;
-    constexpr Qor32s count = C;
-    V orA[kMax], wantA[kMax], orB[kMax], wantB[kMax];
-    Qor32s offA[kMax], offB[kMax];
+    using B = qorsimd::Simd<W>;
+    using BV = typename B::V;
+    BV orA[C], wantA[C], orB[C], wantB[C];
+    Qor32s offA[C], offB[C];
     Qor32s reach = 0;  /* the highest offset compared, plus one */
-    for (Qor32s k = 0; k < count; ++k) {
+    for (Qor32s k = 0; k < C; ++k) {
         offA[k] = ls.pairAt[k][0];
         offB[k] = ls.pairAt[k][1];
         const Qor8u a = ls.bytes[k][offA[k]], b = ls.bytes[k][offB[k]];
         const bool foldA = ls.fold && Qor32u{a} - 'a' < 26u, foldB = ls.fold && Qor32u{b} - 'a' < 26u;
-        orA[k] = S::splat8(static_cast<Qor8u>(foldA ? 0x20 : 0));
-        orB[k] = S::splat8(static_cast<Qor8u>(foldB ? 0x20 : 0));
-        wantA[k] = S::splat8(static_cast<Qor8u>(a));
-        wantB[k] = S::splat8(static_cast<Qor8u>(b));
+        orA[k] = B::splat8(static_cast<Qor8u>(foldA ? 0x20 : 0));
+        orB[k] = B::splat8(static_cast<Qor8u>(foldB ? 0x20 : 0));
+        wantA[k] = B::splat8(a);
+        wantB[k] = B::splat8(b);
         if (offB[k] + 1 > reach)
             reach = offB[k] + 1;
         if (offA[k] + 1 > reach)
             reach = offA[k] + 1;
     }
     auto lanes = [&](const Qor8u* p) {
-        V any = S::zero();
-        for (Qor32s k = 0; k < count; ++k) {
-            const V x = S::eq8(S::bitOr(S::loadu(p + offA[k]), orA[k]), wantA[k]);
-            const V y = S::eq8(S::bitOr(S::loadu(p + offB[k]), orB[k]), wantB[k]);
-            any = S::bitOr(any, S::bitAnd(x, y));
+        BV any = B::zero();
+        for (Qor32s k = 0; k < C; ++k) {
+            const BV x = B::eq8(B::bitOr(B::loadu(p + offA[k]), orA[k]), wantA[k]);
+            const BV y = B::eq8(B::bitOr(B::loadu(p + offB[k]), orB[k]), wantB[k]);
+            any = B::bitOr(any, B::bitAnd(x, y));
         }
-        return static_cast<unsigned>(S::mask(any));
+        return B::mask(any);
     };
-    return scanLiteralBlocks(src, len, reach, ls, lanes);
+    return scanLiteralBlocks<W>(src, len, reach, ls, lanes);
 }
 
 } // namespace
@@ -256,10 +261,10 @@ Qor32s scanLiteralPairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 Qor32s reScanLiteralSet_pairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
     switch (ls.count) {
-    case 1: return scanLiteralPairs<1>(src, len, ls);
-    case 2: return scanLiteralPairs<2>(src, len, ls);
-    case 3: return scanLiteralPairs<3>(src, len, ls);
-    case 4: return scanLiteralPairs<4>(src, len, ls);
+    case 1: return scanLiteralPairs<kWidth, 1>(src, len, ls);
+    case 2: return scanLiteralPairs<kWidth, 2>(src, len, ls);
+    case 3: return scanLiteralPairs<kWidth, 3>(src, len, ls);
+    case 4: return scanLiteralPairs<kWidth, 4>(src, len, ls);
     default: return reScanLiteralSet_scalar(src, len, ls);
     }
 }
@@ -396,7 +401,7 @@ Qor32s reScanFolded(const Qor8u* src, Qor32s len, const Qor8u* lit, Qor32s n, Qo
             mask &= mask - 1;
         }
     }
-    const Qor32s last = scanTail(src, len, i, n, lanes, [&](Qor32s at) { return at + n <= len && verify(at); });
+    const Qor32s last = scanTail<16>(src, len, i, n, lanes, [&](Qor32s at) { return at + n <= len && verify(at); });
     if (last != -2)
         return last;
     const Qor32s tail = reScanFolded_scalar(src + i, len - i, lit, n);

@@ -22,6 +22,18 @@ namespace {
 
 const size_t kLengths[] = {0, 1, 2, 3, 7, 15, 16, 17, 18, 19, 31, 32, 33, 34, 47, 63, 64, 65, 100, 255, 256, 1000};
 
+/* Every length 0 to 300 (blocks of 16 and 32 units meeting the end in
+ * every way), then longer ones. */
+std::vector<size_t> sweepLengths()
+{
+    std::vector<size_t> out;
+    for (size_t n = 0; n <= 300; ++n)
+        out.push_back(n);
+    for (size_t n : {511, 1000})
+        out.push_back(n);
+    return out;
+}
+
 /* Random text over an alphabet that makes near misses of the literals
  * frequent: their own units in both cases, and a few others. */
 std::string alphabetOf(const std::vector<std::string>& lits)
@@ -68,8 +80,10 @@ TEST(UnitScan, LiteralSet_VectorAgreesWithScalarOverLengthsAndOffsets)
             ASSERT_TRUE(ls.add(reinterpret_cast<const Qor8u*>(l.data()), static_cast<Qor32s>(l.size()), c.fold));
         ls.prepare();
         const std::string alpha = alphabetOf(c.literals);
-        for (size_t len : kLengths) {
-            for (size_t off = 0; off < 16; ++off) {
+        for (size_t len : sweepLengths()) {
+            for (size_t off = 0; off < qortest::kAlignments; ++off) {
+                if (len > 100 && off % 3 != 0)
+                    continue;
                 for (int round = 0; round < 4; ++round) {
                     Qor8u* p = region.endAt(len + off) + off;
                     for (size_t i = 0; i < len; ++i)
@@ -173,11 +187,7 @@ TEST(UnitScan, Pair_PreparedSetsAgreeWithThePlainRuleOverLengthsAndOffsets)
 {
     std::mt19937 rng(79);
     qortest::GuardedRegion region(1100);
-    std::vector<size_t> lengths;
-    for (size_t n = 0; n <= 300; ++n)
-        lengths.push_back(n);
-    for (size_t n : {511, 1000})
-        lengths.push_back(n);
+    const std::vector<size_t> lengths = sweepLengths();
     for (int kind = 0; kind < 5; ++kind) {
         ReUnitSet a, b;
         a.clear();

@@ -34,9 +34,9 @@
  * Each representation answers has(u) for one unit and hits(p) for a block
  * of kUnits units at p: a mask with (1 << kShift) bits per unit, set for
  * the units in the set. The four scans share one routine: kUnits units at a
- * time (four blocks a step), and one last block that ends at the subject's
- * end (starts at its start, going backward), overlapping units already
- * tested, which are masked off. Every load lies inside the subject; a
+ * time (the first block alone, then four blocks a step), and one last block
+ * that ends at the subject's end (starts at its start, going backward),
+ * overlapping units already tested, which are masked off. Every load lies inside the subject; a
  * subject shorter than a block is tested unit by unit. The set is read unit
  * by unit, never past its end.
  *
@@ -452,7 +452,10 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
         return -1;
     }
     if (Forward) {
-        Qor32s p = 0;  // [0, p) tested
+        // The first block alone, so that a unit found near the start costs
+        // one block test.
+        if (const Qor32u h = pick(m.hits(src))) return lowestBit(h) >> sh;
+        Qor32s p = U;  // [0, p) tested
         while (len - p >= 4 * U) {
             const Qor32u a = pick(m.hits(src + p)), b = pick(m.hits(src + p + U));
             const Qor32u c = pick(m.hits(src + p + 2 * U)), d = pick(m.hits(src + p + 3 * U));
@@ -477,7 +480,10 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
         }
         return -1;
     }
-    Qor32s q = len;  // [q, len) tested
+    // The last block alone, so that a unit found near the end costs one
+    // block test.
+    if (const Qor32u h = pick(m.hits(src + len - U))) return len - U + (highestBit(h) >> sh);
+    Qor32s q = len - U;  // [q, len) tested
     while (q >= 4 * U) {
         const Qor32s low = q - 4 * U;
         const Qor32u a = pick(m.hits(src + low)), b = pick(m.hits(src + low + U));

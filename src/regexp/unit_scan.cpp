@@ -28,9 +28,12 @@ int ReUnitSet::count() const
 
 namespace {
 
-/* The literal-set scans work on blocks of the build's width; the folded
- * literal scans on 16-unit blocks. */
+/* The literal-set scans work on blocks of the build's width, but on
+ * 16-unit blocks below kWideFrom units of subject (a line of text, say),
+ * where the wider blocks leave more of the subject to the zero-padded tail
+ * than they save; the folded literal scans on 16-unit blocks. */
 constexpr int kWidth = qorsimd::kSimdWidth;
+constexpr Qor32s kWideFrom = 256;
 using S = qorsimd::Simd<16>;
 using V = S::V;
 using qorsimd::highestBit;
@@ -186,6 +189,9 @@ Qor32s scanLiteralBlocks(const Qor8u* src, Qor32s len, Qor32s reach, const ReLit
 template <int W, int P>
 Qor32s scanLiteralSet(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
+    if constexpr (W > 16)
+        if (len < kWideFrom)
+            return scanLiteralSet<W / 2, P>(src, len, ls);
     using B = qorsimd::Simd<W>;
     using BV = typename B::V;
     const BV nib = B::splat8(0x0F);
@@ -225,6 +231,9 @@ namespace {
 template <int W, int C>
 Qor32s scanLiteralPairs(const Qor8u* src, Qor32s len, const ReLiteralSet& ls)
 {
+    if constexpr (W > 16)
+        if (len < kWideFrom)
+            return scanLiteralPairs<W / 2, C>(src, len, ls);
     using B = qorsimd::Simd<W>;
     using BV = typename B::V;
     BV orA[C], wantA[C], orB[C], wantB[C];

@@ -209,8 +209,8 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         if (p.anchor) {
             /* The rest after the lead starts within anchorWindow units. */
             if (s.anchorAt < pos) {
-                const Qor32s idx = p.anchor == 2 ? qorset::firstPairIn(p.anchorA, p.anchorB, S + pos, s.L - pos)
-                                                 : p.anchorA.firstIn(S + pos, s.L - pos);
+                const Qor32s idx = p.anchor == 2 ? reScanUnitPair(S + pos, s.L - pos, p.anchorA, p.anchorB)
+                                                 : reScanUnitSet(S + pos, s.L - pos, p.anchorA);
                 if (idx < 0)
                     return -1;
                 s.anchorAt = pos + idx;
@@ -245,7 +245,7 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
                     ++pos;
                     continue;
                 }
-                const Qor32s idx = qorset::firstPairIn(p.pairA, p.pairB, S + pos, s.L - pos);
+                const Qor32s idx = reScanUnitPair(S + pos, s.L - pos, p.pairA, p.pairB);
                 if (idx < 0)
                     return -1;
                 pos += idx;
@@ -258,7 +258,7 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
                     ++pos;
                     continue;
                 }
-                const Qor32s idx = p.first.firstIn(S + pos, s.L - pos);
+                const Qor32s idx = reScanUnitSet(S + pos, s.L - pos, p.first);
                 if (idx < 0)
                     return -1;
                 pos += idx;

@@ -73,6 +73,13 @@ inline Qor8u lowerUnit(Qor8u u) { return (Qor32u{u} - 'A' < 26u) ? static_cast<Q
 
 } // namespace
 
+Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const qorset::PreparedByteSet& s) { return s.firstIn(src, len); }
+
+Qor32s reScanUnitPair(const Qor8u* src, Qor32s len, const qorset::PreparedByteSet& a, const qorset::PreparedByteSet& b)
+{
+    return qorset::firstPairIn(a, b, src, len);
+}
+
 void ReLiteralSet::clear() { std::memset(this, 0, sizeof *this); }
 
 bool ReLiteralSet::add(const Qor8u* lit, Qor32s n, bool foldCase)

@@ -4,7 +4,7 @@
  * occurrence of any of a few short literals (unit_scan.cpp). The scans for
  * the next unit of a set and the next pair of units from two sets are
  * those of the prepared byte set (search/unit_set.h), made from a
- * ReUnitSet.
+ * ReUnitSet, called through reScanUnitSet and reScanUnitPair.
  *
  * Every table here is plain data without pointers and with 4-byte
  * alignment at most, so that it can live inside a compiled pattern at any
@@ -15,6 +15,7 @@
 #define QORCH_REGEXP_UNIT_SCAN_H
 
 #include "qorch.h"
+#include "search/unit_set.h"
 
 #include <cstdint>
 
@@ -47,6 +48,13 @@ struct ReUnitSet {
     }
     int count() const;
 };
+
+/* The scans of the search over prepared byte sets, kept out of line so that
+ * the driver's loop stays small: the index of the first unit of src[0..len)
+ * in s, or -1; the first position p with p + 1 < len, src[p] in a and
+ * src[p + 1] in b, or -1. */
+Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const qorset::PreparedByteSet& s);
+Qor32s reScanUnitPair(const Qor8u* src, Qor32s len, const qorset::PreparedByteSet& a, const qorset::PreparedByteSet& b);
 
 /* Up to kMaxLiterals literals of 1 to kMaxLiteralLen units each, prepared
  * for the one-pass scan: literal k is bucket k; for each of the first

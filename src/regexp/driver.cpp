@@ -240,7 +240,7 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         if (p.usePairs) {
             if (pos + 1 >= s.L)
                 return -1;
-            if (!p.pairA.set.has(S[pos]) || !p.pairB.set.has(S[pos + 1])) {
+            if (!p.pairA.has(S[pos]) || !p.pairB.has(S[pos + 1])) {
                 if (lineWise) {
                     ++pos;
                     continue;
@@ -253,7 +253,7 @@ Qor32s nextCandidate(Search& s, Qor32s pos, Qor32s walkStart)
         } else if (p.useSet) {
             if (pos >= s.L)
                 return -1;
-            if (!p.first.set.has(S[pos])) {
+            if (!p.first.has(S[pos])) {
                 if (lineWise) {
                     ++pos;
                     continue;

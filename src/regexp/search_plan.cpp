@@ -101,13 +101,13 @@ void planSingle(const ReHeader& h, const QorsRegExpNode* prog, const ReFirstUnit
             if (w < (int64_t{1} << 20)) {
                 if (fu.pairs(j, nodes, 0, a, b)) {
                     plan.anchor = 2;
-                    plan.anchorA.prepare(a);
-                    plan.anchorB.prepare(b);
+                    plan.anchorA.prepare(a.w);
+                    plan.anchorB.prepare(b.w);
                 } else {
                     a.clear();
                     if (fu.mustStartWith(j, a) && !a.full()) {
                         plan.anchor = 1;
-                        plan.anchorA.prepare(a);
+                        plan.anchorA.prepare(a.w);
                     }
                 }
                 plan.anchorWindow = static_cast<Qor32s>(w);
@@ -234,17 +234,11 @@ void reBuildSearchPlan(const ReHeader& h, const QorsRegExpNode* prog, SearchPlan
     pb.clear();
     if (!nullable && fu.pairs(0, nodes, 0, pa, pb)) {
         plan.usePairs = 1;
-        plan.pairA.prepare(pa);
-        plan.pairB.prepare(pb);
+        plan.pairA.prepare(pa.w);
+        plan.pairB.prepare(pb.w);
     }
-    /* The walk scans for the first units only without pairs; with them it
-     * keeps the set, and its scanner rows stay clear. */
-    if (plan.useSet && plan.usePairs) {
-        plan.first.set = first;
-        plan.first.single = -1;
-    } else if (plan.useSet) {
-        plan.first.prepare(first);
-    }
+    if (plan.useSet)
+        plan.first.prepare(first.w);
     plan.altFilter = plan.altCount > 1;
     if (plan.altCount == 1)
         planSingle(h, prog, fu, plan);

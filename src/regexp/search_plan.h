@@ -22,6 +22,7 @@
 #include "regexp/node_cache.h"
 #include "regexp/program.h"
 #include "regexp/unit_scan.h"
+#include "search/unit_set.h"
 
 /* Start-position modes of the walk. */
 enum : Qor32s {
@@ -65,14 +66,14 @@ struct SearchPlan {
 
     /* The shortcuts, each 0 when not used. */
     Qor32s lineStarts;      /* only line starts can match */
-    Qor32s useSet;          /* only units of first.set can begin a match */
-    ReUnitScanner first;    /* its rows prepared only when usePairs is 0 */
+    Qor32s useSet;          /* only units of first can begin a match */
+    qorset::PreparedByteSet first;
     Qor32s usePairs;        /* matches begin with a pairA unit, then a pairB unit */
-    ReUnitScanner pairA, pairB;
+    qorset::PreparedByteSet pairA, pairB;
     Qor32s anchor;          /* 1: the rest after a short lead begins with an anchorA unit,
                                2: with an anchorA unit followed by an anchorB unit */
     Qor32s anchorWindow;    /* the lead is at most this long */
-    ReUnitScanner anchorA, anchorB;
+    qorset::PreparedByteSet anchorA, anchorB;
     Qor32s altFilter;       /* altSets hold each alternative's first units (entries below altCount) */
     Qor8u altNullable[kMaxAlts];
     ReUnitSet altSets[kMaxAlts];

@@ -1,8 +1,10 @@
 /*
- * unit_scan.h - sets of byte values and the vector scans of the search:
- * the next unit of a set, the next pair of units from two sets, the next
- * occurrence of a literal under ASCII case folding, and the next
- * occurrence of any of a few short literals (unit_scan.cpp).
+ * unit_scan.h - sets of byte values and the literal scans of the search:
+ * the next occurrence of a literal under ASCII case folding, and the next
+ * occurrence of any of a few short literals (unit_scan.cpp). The scans for
+ * the next unit of a set and the next pair of units from two sets are
+ * those of the prepared byte set (search/unit_set.h), made from a
+ * ReUnitSet, called through reScanUnitSet and reScanUnitPair.
  *
  * Every table here is plain data without pointers and with 4-byte
  * alignment at most, so that it can live inside a compiled pattern at any
@@ -13,6 +15,7 @@
 #define QORCH_REGEXP_UNIT_SCAN_H
 
 #include "qorch.h"
+#include "search/unit_set.h"
 
 #include <cstdint>
 
@@ -46,26 +49,12 @@ struct ReUnitSet {
     int count() const;
 };
 
-/* A set prepared for scanning: the row tables of the vector scan (bit h of
- * lowRows[l] says whether the unit 16h + l, h < 8, is in the set;
- * highRows[l] the same for h >= 8) and the single member, if only one. */
-struct ReUnitScanner {
-    Qor8u lowRows[16];
-    Qor8u highRows[16];
-    ReUnitSet set;
-    Qor32s single;  /* the one member, or -1 */
-    void prepare(const ReUnitSet& s);
-};
-
-/* Index of the first position p of src[0..len) with p + 1 < len, src[p]
- * in a and src[p + 1] in b, or -1. */
-Qor32s reScanUnitPair(const Qor8u* src, Qor32s len, const ReUnitScanner& a, const ReUnitScanner& b);
-Qor32s reScanUnitPair_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& a, const ReUnitSet& b);
-
-/* Index of the first unit of src[0..len) in the set, or -1. */
-Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const ReUnitScanner& sc);
-Qor32s reScanUnitSet_scalar(const Qor8u* src, Qor32s len, const ReUnitSet& set);
-Qor32s reScanUnitSet_ssse3(const Qor8u* src, Qor32s len, const ReUnitScanner& sc);
+/* The scans of the search over prepared byte sets, kept out of line so that
+ * the driver's loop stays small: the index of the first unit of src[0..len)
+ * in s, or -1; the first position p with p + 1 < len, src[p] in a and
+ * src[p + 1] in b, or -1. */
+Qor32s reScanUnitSet(const Qor8u* src, Qor32s len, const qorset::PreparedByteSet& s);
+Qor32s reScanUnitPair(const Qor8u* src, Qor32s len, const qorset::PreparedByteSet& a, const qorset::PreparedByteSet& b);
 
 /* Up to kMaxLiterals literals of 1 to kMaxLiteralLen units each, prepared
  * for the one-pass scan: literal k is bucket k; for each of the first

@@ -35,13 +35,24 @@
  * Each representation answers has(u) for one unit and hits(p) for a block
  * of kUnits units at p: a mask with (1 << kShift) bits per unit, set for
  * the units in the set. The four scans share one routine: kUnits units at a
- * time (four blocks a step), and one last block that ends at the subject's
- * end (starts at its start, going backward), overlapping units already
- * tested, which are masked off. Representations that also give member(p),
- * a vector whose lanes are not zero exactly for members, let the scans for
- * members take one mask per four blocks. Every load lies inside the subject; a
+ * time (the first block alone, then four blocks a step), and one last block
+ * that ends at the subject's end (starts at its start, going backward),
+ * overlapping units already tested, which are masked off. Representations
+ * that also give member(p), a vector whose lanes are not zero exactly for
+ * members, let the scans for members take one mask per four blocks. Every
+ * load lies inside the subject; a
  * subject shorter than a block is tested unit by unit. The set is read unit
  * by unit, never past its end.
+ *
+ * A byte set that is prepared once and scanned many times (the first units
+ * of a compiled pattern) is a PreparedByteSet: the representation a long
+ * subject gets, kept as plain bytes that another object can hold at any
+ * 4-byte boundary, made into the registers above at each scan:
+ *
+ *   qorset::PreparedByteSet p;
+ *   p.prepare(words);                 // a 256-bit membership map
+ *   p.firstIn(src, len);              // as UnitSet::firstIn
+ *   qorset::firstPairIn(p, q, src, len);  // smallest i: src[i] in p, src[i + 1] in q
  */
 #ifndef QORCH_SEARCH_UNIT_SET_H
 #define QORCH_SEARCH_UNIT_SET_H
@@ -49,6 +60,7 @@
 #include "qorch.h"
 #include "core/simd.h"
 #include "core/unaligned.h"
+#include "search/find_unit.h"
 
 #include <cstdint>
 #include <cstring>
@@ -191,23 +203,34 @@ struct NibbleMap {
     V lo, hi, bits, low3, top;
     Table16 tlo, thi;
 
+    // The two tables as 32 plain bytes (lo, then hi): byte stores into a
+    // local table (whose address the set cannot alias).
+    template <typename U>
+    static void tables(const U* set, Qor32s setLen, Qor8u* t)
+    {
+        std::memset(t, 0, 32);
+        for (Qor32s j = 0; j < setLen; ++j) {
+            const unsigned x = qorunit::loadUnit(set + j) & 0xFF;
+            Qor8u& row = t[(x >> 7) * 16 + (x & 15)];
+            row = static_cast<Qor8u>(row | (1u << ((x >> 4) & 7)));
+        }
+    }
     template <typename U>
     void init(const U* set, Qor32s setLen)
     {
-        // Byte stores into local tables (whose address the set cannot
-        // alias), then one load each.
-        alignas(16) Qor8u t[2][16] = {};
-        for (Qor32s j = 0; j < setLen; ++j) {
-            const unsigned x = qorunit::loadUnit(set + j) & 0xFF;
-            Qor8u& row = t[x >> 7][x & 15];
-            row = static_cast<Qor8u>(row | (1u << ((x >> 4) & 7)));
-        }
-        std::memcpy(&tlo.low, t[0], 8);
-        std::memcpy(&tlo.high, t[0] + 8, 8);
-        std::memcpy(&thi.low, t[1], 8);
-        std::memcpy(&thi.high, t[1] + 8, 8);
-        lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
-        hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
+        alignas(16) Qor8u t[32];
+        tables(set, setLen, t);
+        fromTables(t);
+    }
+    // The map from its tables at any address.
+    void fromTables(const Qor8u* t)
+    {
+        std::memcpy(&tlo.low, t, 8);
+        std::memcpy(&tlo.high, t + 8, 8);
+        std::memcpy(&thi.low, t + 16, 8);
+        std::memcpy(&thi.high, t + 24, 8);
+        lo = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+        hi = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
         bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
         low3 = S::splat8(7);
         top = S::splat8(0x80);
@@ -228,7 +251,9 @@ struct Nibbles {
     static constexpr Qor32s kUnits = W;
     static constexpr int kShift = 0;
     NibbleMap<W> map;
+    static void tables(const Qor8u* set, Qor32s setLen, Qor8u* t) { NibbleMap<W>::tables(set, setLen, t); }
     void init(const Qor8u* set, Qor32s setLen) { map.init(set, setLen); }
+    void fromTables(const Qor8u* t) { map.fromTables(t); }
     typename S::V member(const Qor8u* p) const { return map.lanes(S::loadu(p)); }
     Qor32u hits(const Qor8u* p) const { return S::mask(member(p)); }
     bool has(Qor8u x) const { return map.hasByte(x); }
@@ -250,40 +275,59 @@ struct Buckets {
     V lo, hi, low4;
     Table16 tlo, thi;
 
-    // nibbles: bit h set for every high nibble h in the set (at most 8;
-    // not looked at when Below80).
-    void init(const Qor8u* set, Qor32s setLen, unsigned nibbles)
+    // The two tables as 32 plain bytes (lo, then hi). nibbles: bit h set
+    // for every high nibble h in the set (at most 8; not looked at when
+    // Below80).
+    static void tables(const Qor8u* set, Qor32s setLen, unsigned nibbles, Qor8u* t)
     {
-        low4 = S::splat8(15);
         if constexpr (Below80) {
-            __m128i row;
-            if (setLen <= 16) {
-                row = nibbleRows80(setRegister(set, setLen));
-            } else {
-                // One byte store a unit into a local table (whose address
-                // the set cannot alias), then one load.
-                alignas(16) Qor8u t[16] = {};
-                for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
-                row = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
-            }
-            initRows(row);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t), rows80(set, setLen));
+            // Nibble h owns bit h.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 16), _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
             return;
         }
-        alignas(16) Qor8u t[2][16] = {};
+        std::memset(t, 0, 32);
         unsigned bucket = 1;
         for (unsigned h = 0; h < 16; ++h) {
             if (nibbles & (1u << h)) {
-                t[1][h] = static_cast<Qor8u>(bucket);
+                t[16 + h] = static_cast<Qor8u>(bucket);
                 bucket <<= 1;
             }
         }
-        for (Qor32s j = 0; j < setLen; ++j) t[0][set[j] & 15] = static_cast<Qor8u>(t[0][set[j] & 15] | t[1][set[j] >> 4]);
-        std::memcpy(&tlo.low, t[0], 8);
-        std::memcpy(&tlo.high, t[0] + 8, 8);
-        std::memcpy(&thi.low, t[1], 8);
-        std::memcpy(&thi.high, t[1] + 8, 8);
-        lo = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[0])));
-        hi = S::table(_mm_load_si128(reinterpret_cast<const __m128i*>(t[1])));
+        for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | t[16 + (set[j] >> 4)]);
+    }
+    // Below80: the rows of the low-nibble table, bit h of row l for the
+    // byte h * 16 + l.
+    static __m128i rows80(const Qor8u* set, Qor32s setLen)
+    {
+        if (setLen <= 16) return nibbleRows80(setRegister(set, setLen));
+        // One byte store a unit into a local table (whose address the set
+        // cannot alias), then one load.
+        alignas(16) Qor8u t[16] = {};
+        for (Qor32s j = 0; j < setLen; ++j) t[set[j] & 15] = static_cast<Qor8u>(t[set[j] & 15] | (1u << (set[j] >> 4)));
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    }
+    void init(const Qor8u* set, Qor32s setLen, unsigned nibbles)
+    {
+        if constexpr (Below80) {
+            // The rows stay in a register.
+            initRows(rows80(set, setLen));
+        } else {
+            alignas(16) Qor8u t[32];
+            tables(set, setLen, nibbles, t);
+            fromTables(t);
+        }
+    }
+    // The set from its tables at any address.
+    void fromTables(const Qor8u* t)
+    {
+        low4 = S::splat8(15);
+        std::memcpy(&tlo.low, t, 8);
+        std::memcpy(&tlo.high, t + 8, 8);
+        std::memcpy(&thi.low, t + 16, 8);
+        std::memcpy(&thi.high, t + 24, 8);
+        lo = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+        hi = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
     }
     // Below80: from the set's nibble table (nibbleRows80).
     void initRows(__m128i row)
@@ -454,6 +498,15 @@ inline Qor32u memberMask(typename M::S::V v)
     return S::mask(S::eq8(v, S::zero())) ^ S::kFull;
 }
 
+// The unit test of one position: a representation that looks at more than
+// the unit there (a pair of sets) answers hasAt(p); the others has(*p).
+template <class M, typename T>
+inline bool hasAt(const M& m, const T* p)
+{
+    if constexpr (requires { m.hasAt(p); }) return m.hasAt(p);
+    else return m.has(qorunit::loadUnit(p));
+}
+
 // Forward: the smallest i whose unit is in the set (In) or not in it (not
 // In); backward: the largest; or -1.
 template <bool Forward, bool In, typename T, class M>
@@ -466,17 +519,20 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
     if (len < U) {
         if (Forward) {
             for (Qor32s i = 0; i < len; ++i) {
-                if (m.has(qorunit::loadUnit(src + i)) == In) return i;
+                if (hasAt(m, src + i) == In) return i;
             }
         } else {
             for (Qor32s i = len - 1; i >= 0; --i) {
-                if (m.has(qorunit::loadUnit(src + i)) == In) return i;
+                if (hasAt(m, src + i) == In) return i;
             }
         }
         return -1;
     }
     if (Forward) {
-        Qor32s p = 0;  // [0, p) tested
+        // The first block alone, so that a unit found near the start costs
+        // one block test.
+        if (const Qor32u h = pick(m.hits(src))) return lowestBit(h) >> sh;
+        Qor32s p = U;  // [0, p) tested
         if constexpr (In && kMember<M, T>) {
             // Four blocks joined before a mask is taken.
             using S = typename M::S;
@@ -515,7 +571,10 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
         }
         return -1;
     }
-    Qor32s q = len;  // [q, len) tested
+    // The last block alone, so that a unit found near the end costs one
+    // block test.
+    if (const Qor32u h = pick(m.hits(src + len - U))) return len - U + (highestBit(h) >> sh);
+    Qor32s q = len - U;  // [q, len) tested
     if constexpr (In && kMember<M, T>) {
         using S = typename M::S;
         for (; q >= 4 * U; q -= 4 * U) {
@@ -578,6 +637,32 @@ constexpr Qor32s kBroadcast16Below = 128;
 
 enum class Kind { Empty, B1, B2, B4, B8, B16, Buckets80, Buckets, Nibbles, LowBytes, EveryUnit, Bitmap, EqualAny, EqualAnyNoZero };
 
+// The representation of a byte set of setLen units (repeats allowed) on a
+// long subject: Empty, B1, B2 or B4 for up to 4 units (3 or 4 units take
+// the tables under tablesForFour), else one of the nibble-table forms;
+// nibbles gets bit h for each high nibble h in the set (what the Buckets
+// tables need).
+inline Kind longSubjectKind(const Qor8u* set, Qor32s setLen, unsigned& nibbles, bool tablesForFour = false)
+{
+    nibbles = 0;
+    if (setLen <= 0) return Kind::Empty;
+    if (setLen == 1) return Kind::B1;
+    if (setLen == 2) return Kind::B2;
+    if (setLen <= 4 && !tablesForFour) return Kind::B4;
+    unsigned all = 0;
+    for (Qor32s j = 0; j < setLen; ++j) all |= set[j];
+    if (all < 0x80) return Kind::Buckets80;
+    for (Qor32s j = 0; j < setLen; ++j) nibbles |= 1u << (set[j] >> 4);
+    // Count the high nibbles in the set (at most 16 bits).
+    unsigned count = nibbles - ((nibbles >> 1) & 0x5555u);
+    count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
+    count = (count + (count >> 4)) & 0x0F0Fu;
+    count = (count + (count >> 8)) & 0x1Fu;
+    if ((nibbles & 0xFF00u) == 0) return Kind::Buckets80;
+    if (count <= 8) return Kind::Buckets;
+    return Kind::Nibbles;
+}
+
 template <typename T, int W = kSimdWidth>
 class UnitSet;
 
@@ -588,60 +673,44 @@ public:
     // with it).
     UnitSet(const Qor8u* set, Qor32s setLen, Qor32s subjectLen, bool = false)
     {
-        if (setLen <= 0) {
-            kind_ = Kind::Empty;
-        } else if (setLen == 1) {
-            kind_ = Kind::B1;
-            r_.b1.init(set, setLen);
-        } else if (setLen == 2) {
-            kind_ = Kind::B2;
-            r_.b2.init(set, setLen);
-        } else if (setLen <= 4 && (W == 32 || subjectLen < kNibbles4From)) {
-            kind_ = Kind::B4;
-            r_.b4.init(set, setLen);
+        if (setLen > 4) {
+            // The short-subject forms, whose set-up costs less than tables.
 #if defined(__SSE4_2__)
-        } else if (setLen <= 16 && subjectLen < kEqualAnyNoZeroBelow && hasEqualAny() && (subjectLen < kEqualAnyBelow || !hasZero(set, setLen))) {
-            if (hasZero(set, setLen)) {
-                kind_ = Kind::EqualAny;
-                r_.any.init(set, setLen);
-            } else {
-                kind_ = Kind::EqualAnyNoZero;
-                r_.anyNz.init(set, setLen);
-            }
-#endif
-        } else if (setLen <= 8 && subjectLen < kShortSubject) {
-            // Building the nibble tables would cost more than the compares
-            // it saves.
-            kind_ = Kind::B8;
-            r_.b8.init(set, setLen);
-        } else if (setLen <= 16 && subjectLen < kBroadcast16Below) {
-            kind_ = Kind::B16;
-            r_.b16.init(set, setLen);
-        } else {
-            unsigned all = 0;
-            for (Qor32s j = 0; j < setLen; ++j) all |= set[j];
-            if (all < 0x80) {
-                kind_ = Kind::Buckets80;
-                r_.k80.init(set, setLen, 0);
+            if (setLen <= 16 && subjectLen < kEqualAnyNoZeroBelow && hasEqualAny() &&
+                (subjectLen < kEqualAnyBelow || !hasZero(set, setLen))) {
+                if (hasZero(set, setLen)) {
+                    kind_ = Kind::EqualAny;
+                    r_.any.init(set, setLen);
+                } else {
+                    kind_ = Kind::EqualAnyNoZero;
+                    r_.anyNz.init(set, setLen);
+                }
                 return;
             }
-            unsigned nibbles = 0;
-            for (Qor32s j = 0; j < setLen; ++j) nibbles |= 1u << (set[j] >> 4);
-            // Count the high nibbles in the set (at most 16 bits).
-            unsigned count = nibbles - ((nibbles >> 1) & 0x5555u);
-            count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
-            count = (count + (count >> 4)) & 0x0F0Fu;
-            count = (count + (count >> 8)) & 0x1Fu;
-            if ((nibbles & 0xFF00u) == 0) {
-                kind_ = Kind::Buckets80;
-                r_.k80.init(set, setLen, nibbles);
-            } else if (count <= 8) {
-                kind_ = Kind::Buckets;
-                r_.k.init(set, setLen, nibbles);
-            } else {
-                kind_ = Kind::Nibbles;
-                r_.n.init(set, setLen);
+#endif
+            if (setLen <= 8 && subjectLen < kShortSubject) {
+                // Building the nibble tables would cost more than the
+                // compares it saves.
+                kind_ = Kind::B8;
+                r_.b8.init(set, setLen);
+                return;
             }
+            if (setLen <= 16 && subjectLen < kBroadcast16Below) {
+                kind_ = Kind::B16;
+                r_.b16.init(set, setLen);
+                return;
+            }
+        }
+        unsigned nibbles = 0;
+        kind_ = longSubjectKind(set, setLen, nibbles, W == 16 && subjectLen >= kNibbles4From);
+        switch (kind_) {
+        case Kind::Empty: break;
+        case Kind::B1: r_.b1.init(set, setLen); break;
+        case Kind::B2: r_.b2.init(set, setLen); break;
+        case Kind::B4: r_.b4.init(set, setLen); break;
+        case Kind::Buckets80: r_.k80.init(set, setLen, nibbles); break;
+        case Kind::Buckets: r_.k.init(set, setLen, nibbles); break;
+        default: r_.n.init(set, setLen); break;
         }
     }
     Kind kind() const { return kind_; }
@@ -821,6 +890,142 @@ private:
         Bitmap map;
     } r_;
 };
+
+// ---- the prepared byte set ------------------------------------------------------
+
+// A byte set prepared once, from a 256-bit membership map, for scans of long
+// subjects, and kept as plain bytes: no pointers and no member wider than 4
+// bytes, so that it can be copied and kept inside another object at any
+// 4-byte boundary. It holds the representation a UnitSet picks for a long
+// subject (broadcast units for up to 4 bytes, else nibble tables), which
+// does not depend on the vector width; each scan makes that representation
+// from the stored bytes (unaligned loads) and runs the one scan at the width
+// asked for. A subject shorter than a block is tested against the map unit
+// by unit.
+struct PreparedByteSet {
+    Qor8u kind;        // a Kind: Empty, B1, B2, B4, Buckets80, Buckets or Nibbles
+    Qor8u unitCount;   // (broadcast kinds) the bytes of the set in units
+    Qor16u members;    // how many bytes the set holds, 0 to 256
+    Qor8u units[4];    // (broadcast kinds) the set's bytes, the first repeated
+    Qor8u tables[32];  // (table kinds) the lo table, then the hi table
+    Qor32u map[8];     // byte b is in the set when bit b & 31 of map[b >> 5] is
+
+    // Every byte of the object is written, so equal sets give equal bytes.
+    void prepare(const Qor32u words[8])
+    {
+        std::memset(this, 0, sizeof *this);
+        Qor8u set[256];
+        Qor32s n = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            map[b >> 5] = words[b >> 5];
+            if ((words[b >> 5] >> (b & 31)) & 1u) set[n++] = static_cast<Qor8u>(b);
+        }
+        members = static_cast<Qor16u>(n);
+        unsigned nibbles = 0;
+        const Kind k = longSubjectKind(set, n, nibbles);
+        kind = static_cast<Qor8u>(k);
+        switch (k) {
+        case Kind::B1:
+        case Kind::B2:
+        case Kind::B4:
+            unitCount = static_cast<Qor8u>(n);
+            for (Qor32s j = 0; j < 4; ++j) units[j] = set[j < n ? j : 0];
+            break;
+        case Kind::Buckets80: Buckets<16, true>::tables(set, n, nibbles, tables); break;
+        case Kind::Buckets: Buckets<16, false>::tables(set, n, nibbles, tables); break;
+        case Kind::Nibbles: NibbleMap<16>::tables(set, n, tables); break;
+        default: break;
+        }
+    }
+    bool has(Qor8u b) const { return (map[b >> 5] >> (b & 31)) & 1u; }
+    Qor32s count() const { return members; }
+
+    template <int W = kSimdWidth>
+    Qor32s firstIn(const Qor8u* s, Qor32s n) const { return run<W, true, true>(s, n); }
+    template <int W = kSimdWidth>
+    Qor32s lastIn(const Qor8u* s, Qor32s n) const { return run<W, false, true>(s, n); }
+    template <int W = kSimdWidth>
+    Qor32s firstNotIn(const Qor8u* s, Qor32s n) const { return run<W, true, false>(s, n); }
+    template <int W = kSimdWidth>
+    Qor32s lastNotIn(const Qor8u* s, Qor32s n) const { return run<W, false, false>(s, n); }
+
+    // Calls f with the representation made at width W (not for Empty).
+    template <int W, class F>
+    auto visit(F&& f) const
+    {
+        switch (static_cast<Kind>(kind)) {
+        case Kind::B1: return f(made<Broadcast<Qor8u, W, 1>>());
+        case Kind::B2: return f(made<Broadcast<Qor8u, W, 2>>());
+        case Kind::B4: return f(made<Broadcast<Qor8u, W, 4>>());
+        case Kind::Buckets80: return f(made<Buckets<W, true>>());
+        case Kind::Buckets: return f(made<Buckets<W, false>>());
+        default: return f(made<Nibbles<W>>());
+        }
+    }
+
+private:
+    template <class M>
+    M made() const
+    {
+        M m;
+        if constexpr (requires { m.fromTables(tables); }) m.fromTables(tables);
+        else m.init(units, unitCount);
+        return m;
+    }
+    template <int W, bool Forward, bool In>
+    Qor32s run(const Qor8u* s, Qor32s n) const
+    {
+        if (n < W) {
+            for (Qor32s k = 0; k < n; ++k) {
+                const Qor32s i = Forward ? k : n - 1 - k;
+                if (has(s[i]) == In) return i;
+            }
+            return -1;
+        }
+        if (static_cast<Kind>(kind) == Kind::Empty) return In ? -1 : (Forward ? 0 : n - 1);
+        // One byte: the single-unit search, which tests four blocks with
+        // one mask.
+        if (In && static_cast<Kind>(kind) == Kind::B1) return ownfindunit::find<Forward, Qor8u, W>(s, n, units[0]);
+        return visit<W>([s, n](const auto& m) { return scan<Forward, In>(s, n, m); });
+    }
+};
+
+static_assert(std::is_trivially_copyable_v<PreparedByteSet> && alignof(PreparedByteSet) <= 4,
+              "a prepared set is plain bytes that may lie at any 4-byte boundary");
+
+// Positions whose unit is in a and whose next unit is in b: the block test
+// is the two sets' block tests, the second one unit further on.
+template <class A, class B>
+struct PairOf {
+    static constexpr Qor32s kUnits = A::kUnits;
+    static constexpr int kShift = 0;
+    const A& a;
+    const B& b;
+    Qor32u hits(const Qor8u* p) const { return a.hits(p) & b.hits(p + 1); }
+    bool hasAt(const Qor8u* p) const { return a.has(p[0]) && b.has(p[1]); }
+};
+
+// The smallest i with i + 1 < n, s[i] in a and s[i + 1] in b, or -1. The
+// scan runs over the n - 1 positions that have a unit after them, so its
+// last block ends at the subject's end.
+template <int W = kSimdWidth>
+Qor32s firstPairIn(const PreparedByteSet& a, const PreparedByteSet& b, const Qor8u* s, Qor32s n)
+{
+    const Qor32s starts = n - 1;
+    if (starts < W) {
+        for (Qor32s i = 0; i < starts; ++i) {
+            if (a.has(s[i]) && b.has(s[i + 1])) return i;
+        }
+        return -1;
+    }
+    if (static_cast<Kind>(a.kind) == Kind::Empty || static_cast<Kind>(b.kind) == Kind::Empty) return -1;
+    return a.visit<W>([&](const auto& ma) {
+        return b.template visit<W>([&](const auto& mb) {
+            const PairOf<std::remove_cvref_t<decltype(ma)>, std::remove_cvref_t<decltype(mb)>> m{ma, mb};
+            return scan<true, true>(s, starts, m);
+        });
+    });
+}
 
 } // namespace qorset
 

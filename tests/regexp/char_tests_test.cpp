@@ -1,11 +1,14 @@
 /*
  * char_tests_test.cpp - covers src/regexp/char_tests.cpp (UTF-8 reading,
  * stepping back over characters, class-type tests, literal comparison) and
- * src/regexp/first_units.cpp (the first-unit scan, vector against scalar).
+ * the first-unit scan of the search (a prepared byte set from a ReUnitSet,
+ * against the plain rule).
  */
 #include "regexp/char_tests.h"
 #include "regexp/first_units.h"
+#include "search/unit_set.h"
 #include "support/guard.h"
+#include "support/widths.h"
 
 #include <gtest/gtest.h>
 
@@ -157,49 +160,70 @@ TEST(CharTests, FoldedText_ComparesMultiUnitCharactersByPartner)
     }
 }
 
-TEST(FirstUnits, Scan_VectorAgreesWithScalarOverLengthsAndOffsets)
+/* The first-unit scan of the search: a ReUnitSet prepared as a byte set,
+ * scanned at each width of the build, against the plain rule; every length
+ * 0 to 300 and longer ones, every start offset within the widest block, the
+ * subject ending at a guard page, with no member, and with one member at
+ * the start, the middle or the end. */
+TEST(FirstUnits, Scan_PreparedSetAgreesWithThePlainRuleOverLengthsAndOffsets)
 {
     std::mt19937 rng(11);
     qortest::GuardedRegion region(4200);
-    for (int setKind = 0; setKind < 6; ++setKind) {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (size_t n : {511, 1000, 4095, 4096})
+        lengths.push_back(n);
+    for (int setKind = 0; setKind < 7; ++setKind) {
         ReUnitSet set;
         set.clear();
-        const int members = setKind == 0 ? 1 : setKind * 7;
+        const int members = setKind == 0 ? 1 : setKind == 6 ? 3 : setKind * 7;
         for (int i = 0; i < members; ++i)
             set.add(rng() % 256);
         if (setKind == 5)
             set.add(0xFF);
-        ReUnitScanner sc;
-        sc.prepare(set);
-        for (size_t len : {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 300, 1000, 4095, 4096}) {
-            for (size_t off = 0; off < 16; ++off) {
-                Qor8u* p = region.endAt(len + off) + off;
-                for (size_t i = 0; i < len; ++i) {
-                    Qor8u b;
-                    do
-                        b = static_cast<Qor8u>(rng());
-                    while (set.has(b));
-                    p[i] = b;
-                }
-                const Qor32s n = static_cast<Qor32s>(len);
-                ASSERT_EQ(reScanUnitSet_ssse3(p, n, sc), -1);
-                ASSERT_EQ(reScanUnitSet(p, n, sc), -1);
-                if (len == 0)
-                    continue;
-                for (size_t at : {size_t{0}, len / 2, len - 1}) {
-                    Qor32u b;
-                    do
-                        b = rng() % 256;
-                    while (!set.has(b));
-                    const Qor8u old = p[at];
-                    p[at] = static_cast<Qor8u>(b);
-                    ASSERT_EQ(reScanUnitSet_scalar(p, n, set), static_cast<Qor32s>(at));
-                    ASSERT_EQ(reScanUnitSet_ssse3(p, n, sc), static_cast<Qor32s>(at)) << len << " " << off;
-                    ASSERT_EQ(reScanUnitSet(p, n, sc), static_cast<Qor32s>(at));
-                    p[at] = old;
+        qorset::PreparedByteSet sc;
+        sc.prepare(set.w);
+        auto plain = [&](const Qor8u* p, Qor32s n) {
+            for (Qor32s i = 0; i < n; ++i)
+                if (set.has(p[i]))
+                    return i;
+            return Qor32s{-1};
+        };
+        for (Qor32u b = 0; b < 256; ++b)
+            ASSERT_EQ(sc.has(static_cast<Qor8u>(b)), set.has(b)) << b;
+        qortest::forEachBuildWidth([&](auto width) {
+            constexpr int W = decltype(width)::value;
+            for (size_t len : lengths) {
+                for (size_t off = 0; off < qortest::kAlignments; ++off) {
+                    if (len > 300 && off % 5 != 0)
+                        continue;
+                    Qor8u* p = region.endAt(len + off) + off;
+                    for (size_t i = 0; i < len; ++i) {
+                        Qor8u b;
+                        do
+                            b = static_cast<Qor8u>(rng());
+                        while (set.has(b));
+                        p[i] = b;
+                    }
+                    const Qor32s n = static_cast<Qor32s>(len);
+                    ASSERT_EQ(sc.firstIn<W>(p, n), -1) << W << " " << len << " " << off;
+                    if (len == 0)
+                        continue;
+                    for (size_t at : {size_t{0}, len / 2, len - 1}) {
+                        Qor32u b;
+                        do
+                            b = rng() % 256;
+                        while (!set.has(b));
+                        const Qor8u old = p[at];
+                        p[at] = static_cast<Qor8u>(b);
+                        ASSERT_EQ(plain(p, n), static_cast<Qor32s>(at));
+                        ASSERT_EQ(sc.firstIn<W>(p, n), static_cast<Qor32s>(at)) << W << " " << len << " " << off;
+                        p[at] = old;
+                    }
                 }
             }
-        }
+        });
     }
 }
 

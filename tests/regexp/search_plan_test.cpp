@@ -43,7 +43,7 @@ std::string describe(const SearchPlan& p)
     if (p.lineStarts)
         s += " lines";
     if (p.useSet)
-        s += " set" + std::to_string(p.first.set.count());
+        s += " set" + std::to_string(p.first.count());
     if (p.usePairs)
         s += " pairs";
     if (p.anchor)

@@ -1,12 +1,15 @@
 /*
  * unit_scan_test.cpp - covers src/regexp/unit_scan.cpp: the literal-set
- * scan, the folded literal scans (forward and reverse) and the unit-pair
- * scan, each vector form against its scalar form over lengths and
- * alignments, with the subject ending at a guard page.
+ * scan and the folded literal scans (forward and reverse), each vector form
+ * against its scalar form over lengths and alignments, and the unit-pair
+ * scan of the search (two prepared byte sets) against the plain rule at
+ * each width, with the subject ending at a guard page.
  */
 #include "regexp/unit_scan.h"
 
+#include "search/unit_set.h"
 #include "support/guard.h"
+#include "support/widths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,18 @@
 namespace {
 
 const size_t kLengths[] = {0, 1, 2, 3, 7, 15, 16, 17, 18, 19, 31, 32, 33, 34, 47, 63, 64, 65, 100, 255, 256, 1000};
+
+/* Every length 0 to 300 (blocks of 16 and 32 units meeting the end in
+ * every way), then longer ones. */
+std::vector<size_t> sweepLengths()
+{
+    std::vector<size_t> out;
+    for (size_t n = 0; n <= 300; ++n)
+        out.push_back(n);
+    for (size_t n : {511, 1000})
+        out.push_back(n);
+    return out;
+}
 
 /* Random text over an alphabet that makes near misses of the literals
  * frequent: their own units in both cases, and a few others. */
@@ -65,8 +80,10 @@ TEST(UnitScan, LiteralSet_VectorAgreesWithScalarOverLengthsAndOffsets)
             ASSERT_TRUE(ls.add(reinterpret_cast<const Qor8u*>(l.data()), static_cast<Qor32s>(l.size()), c.fold));
         ls.prepare();
         const std::string alpha = alphabetOf(c.literals);
-        for (size_t len : kLengths) {
-            for (size_t off = 0; off < 16; ++off) {
+        for (size_t len : sweepLengths()) {
+            for (size_t off = 0; off < qortest::kAlignments; ++off) {
+                if (len > 100 && off % 3 != 0)
+                    continue;
                 for (int round = 0; round < 4; ++round) {
                     Qor8u* p = region.endAt(len + off) + off;
                     for (size_t i = 0; i < len; ++i)
@@ -161,15 +178,21 @@ TEST(UnitScan, Folded_OnlyLettersFold)
     EXPECT_EQ(reScanFoldedRev_scalar(text, 4, lit, 5), -1);
 }
 
-TEST(UnitScan, Pair_VectorAgreesWithScalarOverLengthsAndOffsets)
+/* The first-unit pair scan of the search: two ReUnitSets prepared as byte
+ * sets, scanned at each width of the build, against the plain rule; every
+ * length 0 to 300 and longer ones, every start offset within the widest
+ * block, the subject ending at a guard page, and a pair in the last two
+ * units. */
+TEST(UnitScan, Pair_PreparedSetsAgreeWithThePlainRuleOverLengthsAndOffsets)
 {
     std::mt19937 rng(79);
     qortest::GuardedRegion region(1100);
-    for (int kind = 0; kind < 4; ++kind) {
+    const std::vector<size_t> lengths = sweepLengths();
+    for (int kind = 0; kind < 5; ++kind) {
         ReUnitSet a, b;
         a.clear();
         b.clear();
-        for (int i = 0; i < 1 + kind * 5; ++i) {
+        for (int i = 0; i < (kind == 4 ? 2 : 1 + kind * 5); ++i) {
             a.add(rng() % 256);
             b.add(rng() % 256);
         }
@@ -177,29 +200,40 @@ TEST(UnitScan, Pair_VectorAgreesWithScalarOverLengthsAndOffsets)
             a.add(0xFF);
             b.add(0x80);
         }
-        ReUnitScanner sa, sb;
-        sa.prepare(a);
-        sb.prepare(b);
-        for (size_t len : kLengths) {
-            for (size_t off = 0; off < 16; ++off) {
-                Qor8u* p = region.endAt(len + off) + off;
-                for (size_t i = 0; i < len; ++i)
-                    p[i] = static_cast<Qor8u>(rng() % 8 == 0 ? (rng() & 1 ? 0xFF : 0x80) : rng());
-                const Qor32s n = static_cast<Qor32s>(len);
-                ASSERT_EQ(reScanUnitPair(p, n, sa, sb), reScanUnitPair_scalar(p, n, a, b)) << len << " " << off;
-                if (len >= 2) {
-                    /* A pair in the last two units. */
-                    Qor32u x = 0, y = 0;
-                    while (!a.has(x))
-                        ++x;
-                    while (!b.has(y))
-                        ++y;
-                    p[len - 2] = static_cast<Qor8u>(x);
-                    p[len - 1] = static_cast<Qor8u>(y);
-                    ASSERT_EQ(reScanUnitPair(p, n, sa, sb), reScanUnitPair_scalar(p, n, a, b)) << len << " " << off;
+        if (kind == 4)
+            b.addAll();
+        qorset::PreparedByteSet sa, sb;
+        sa.prepare(a.w);
+        sb.prepare(b.w);
+        auto plain = [&](const Qor8u* p, Qor32s n) {
+            for (Qor32s i = 0; i + 1 < n; ++i)
+                if (a.has(p[i]) && b.has(p[i + 1]))
+                    return i;
+            return Qor32s{-1};
+        };
+        qortest::forEachBuildWidth([&](auto width) {
+            constexpr int W = decltype(width)::value;
+            for (size_t len : lengths) {
+                for (size_t off = 0; off < qortest::kAlignments; ++off) {
+                    Qor8u* p = region.endAt(len + off) + off;
+                    for (size_t i = 0; i < len; ++i)
+                        p[i] = static_cast<Qor8u>(rng() % 8 == 0 ? (rng() & 1 ? 0xFF : 0x80) : rng());
+                    const Qor32s n = static_cast<Qor32s>(len);
+                    ASSERT_EQ(qorset::firstPairIn<W>(sa, sb, p, n), plain(p, n)) << W << " " << len << " " << off;
+                    if (len >= 2) {
+                        /* A pair in the last two units. */
+                        Qor32u x = 0, y = 0;
+                        while (!a.has(x))
+                            ++x;
+                        while (!b.has(y))
+                            ++y;
+                        p[len - 2] = static_cast<Qor8u>(x);
+                        p[len - 1] = static_cast<Qor8u>(y);
+                        ASSERT_EQ(qorset::firstPairIn<W>(sa, sb, p, n), plain(p, n)) << W << " " << len << " " << off;
+                    }
                 }
             }
-        }
+        });
     }
 }
 

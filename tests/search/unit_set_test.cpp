@@ -5,7 +5,9 @@
  * four scans (first and last unit in, first and last unit not in) agree
  * with a unit-by-unit reference over lengths 0 to 300 and longer, at every
  * start offset within the widest block, with the subject flush against a
- * guard page on either side.
+ * guard page on either side. The prepared byte set (plain bytes, kept
+ * inside other objects) is checked the same way at each width, with its
+ * pair scan, and from copies at every 4-byte boundary.
  */
 #include "search/find_c_support.h"
 #include "search/find_unit.h"
@@ -16,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 using namespace findctest;
 using qorset::Kind;
+using qorset::PreparedByteSet;
 using qorset::UnitSet;
 
 namespace {
@@ -143,8 +147,9 @@ std::vector<T> fillers(const std::vector<T>& set)
     return out;
 }
 
-template <typename T, int W>
-void sweepScans(const char* what, const UnitSet<T, W>& s, const std::vector<T>& set)
+// s: a UnitSet, or a prepared set at one width (PreparedAt).
+template <typename T, class Scanner>
+void sweepScans(const char* what, const Scanner& s, const std::vector<T>& set)
 {
     std::mt19937 rng(11);
     const std::vector<T> misses = fillers(set);
@@ -297,6 +302,215 @@ TYPED_TEST(UnitSetTest, FindUnit_EveryLengthOffsetAndHit_MatchesThePlainRule)
                     ASSERT_EQ((ownfindunit::find<true, T, W>(src, Qor32s(n), val)), Qor32s(h)) << n << " " << off;
                     ASSERT_EQ((ownfindunit::find<false, T, W>(src, Qor32s(n), val)), Qor32s(h)) << n << " " << off;
                     setUnit(src, h, saved);
+                }
+            }
+        }
+    }
+}
+
+// ---- the prepared byte set -----------------------------------------------------
+
+// The 256-bit membership map of a byte set.
+std::vector<Qor32u> mapOf(const std::vector<Qor8u>& units)
+{
+    std::vector<Qor32u> w(8, 0);
+    for (Qor8u u : units) w[u >> 5] |= 1u << (u & 31);
+    return w;
+}
+
+PreparedByteSet preparedOf(const std::vector<Qor8u>& units)
+{
+    PreparedByteSet p;
+    p.prepare(mapOf(units).data());
+    return p;
+}
+
+// A prepared set scanned at width W, with the interface of a UnitSet.
+template <int W>
+struct PreparedAt {
+    const PreparedByteSet& p;
+    Qor32s firstIn(const Qor8u* s, Qor32s n) const { return p.firstIn<W>(s, n); }
+    Qor32s lastIn(const Qor8u* s, Qor32s n) const { return p.lastIn<W>(s, n); }
+    Qor32s firstNotIn(const Qor8u* s, Qor32s n) const { return p.firstNotIn<W>(s, n); }
+    Qor32s lastNotIn(const Qor8u* s, Qor32s n) const { return p.lastNotIn<W>(s, n); }
+};
+
+// The pair scan by the plain rule.
+Qor32s pairReference(const Qor8u* src, Qor32s n, const std::vector<char>& a, const std::vector<char>& b)
+{
+    for (Qor32s i = 0; i + 1 < n; ++i) {
+        if (a[src[i]] && b[src[i + 1]]) return i;
+    }
+    return -1;
+}
+
+// The byte sets of the UnitSet table, and the kind a long subject gives
+// them; the prepared form picks that kind whatever subject the table names.
+struct PreparedCase {
+    const char* what;
+    std::vector<Qor8u> units;
+    Kind kind;
+};
+
+std::vector<PreparedCase> preparedCases()
+{
+    std::vector<PreparedCase> out = {
+        {"no byte", {}, Kind::Empty},
+        {"every byte", {}, Kind::Nibbles},
+        {"every byte but one", {}, Kind::Nibbles},
+        {"five bytes", {'\t', '\n', '\r', ' ', 0xA0}, Kind::Buckets},
+        {"five bytes below 0x80", {'\t', '\n', '\r', ' ', '~'}, Kind::Buckets80},
+    };
+    for (int b = 0; b < 256; ++b) out[1].units.push_back(static_cast<Qor8u>(b));
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\n') out[2].units.push_back(static_cast<Qor8u>(b));
+    }
+    for (const NamedSet8& c : sets8()) {
+        unsigned nibbles = 0;
+        out.push_back({c.what, c.units, qorset::longSubjectKind(c.units.data(), Qor32s(c.units.size()), nibbles)});
+    }
+    return out;
+}
+
+TYPED_TEST(UnitSetTest, PreparedByteSet_PicksTheLongSubjectFormAndScansLikeThePlainRule)
+{
+    using T = typename TypeParam::Unit;
+    constexpr int W = TypeParam::kWidth;
+    if constexpr (sizeof(T) == 1) {
+        for (const PreparedCase& c : preparedCases()) {
+            const PreparedByteSet p = preparedOf(c.units);
+            EXPECT_EQ(static_cast<int>(p.kind), static_cast<int>(c.kind)) << c.what;
+            EXPECT_EQ(p.count(), Qor32s(c.units.size())) << c.what;
+            // The same form as a UnitSet prepared for a long subject (one
+            // below the length from which 16-byte blocks look up sets of 3
+            // or 4 bytes in tables).
+            if (!c.units.empty()) {
+                const UnitSet<Qor8u, W> u(c.units.data(), Qor32s(c.units.size()), qorset::kNibbles4From - 1);
+                EXPECT_EQ(static_cast<int>(p.kind), static_cast<int>(u.kind())) << c.what;
+            }
+            const std::vector<char> member = membership(c.units);
+            for (unsigned b = 0; b < 256; ++b) ASSERT_EQ(p.has(static_cast<Qor8u>(b)), member[b] != 0) << c.what << " " << b;
+            if (c.units.empty() || c.units.size() == 256) {
+                // Nothing to miss or nothing to find: the scans by length.
+                std::vector<Qor8u> src(300, 'x');
+                for (Qor32s n = 0; n <= 300; ++n) {
+                    const bool all = !c.units.empty();
+                    ASSERT_EQ(p.firstIn<W>(src.data(), n), all && n > 0 ? 0 : -1) << c.what << n;
+                    ASSERT_EQ(p.lastIn<W>(src.data(), n), all ? n - 1 : -1) << c.what << n;
+                    ASSERT_EQ(p.firstNotIn<W>(src.data(), n), !all && n > 0 ? 0 : -1) << c.what << n;
+                    ASSERT_EQ(p.lastNotIn<W>(src.data(), n), all ? -1 : n - 1) << c.what << n;
+                }
+                continue;
+            }
+            sweepScans(c.what, PreparedAt<W>{p}, c.units);
+        }
+    }
+}
+
+// Equal sets give equal bytes: the prepared form holds nothing else (the
+// search plan that embeds it must be a pure function of the pattern).
+TEST(PreparedByteSet, Prepare_WritesEveryByte)
+{
+    for (const PreparedCase& c : preparedCases()) {
+        alignas(16) Qor8u a[sizeof(PreparedByteSet)], b[sizeof(PreparedByteSet)];
+        std::memset(a, 0x00, sizeof a);
+        std::memset(b, 0xFF, sizeof b);
+        reinterpret_cast<PreparedByteSet*>(a)->prepare(mapOf(c.units).data());
+        reinterpret_cast<PreparedByteSet*>(b)->prepare(mapOf(c.units).data());
+        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << c.what;
+    }
+}
+
+// Another object may keep the prepared set at any 4-byte boundary: the scans
+// give the same answers from a copy at 4, 8, 12 (and 20, 24, 28) bytes past
+// a 32-byte boundary as from the original.
+TYPED_TEST(UnitSetTest, PreparedByteSet_ScansFromAnyFourByteBoundary)
+{
+    using T = typename TypeParam::Unit;
+    constexpr int W = TypeParam::kWidth;
+    if constexpr (sizeof(T) == 1) {
+        std::mt19937 rng(5);
+        std::vector<Qor8u> text(700);
+        for (Qor8u& x : text) x = static_cast<Qor8u>(rng() % 4 == 0 ? rng() : 'a' + rng() % 26);
+        alignas(32) Qor8u store[64 + sizeof(PreparedByteSet)];
+        for (const PreparedCase& c : preparedCases()) {
+            const PreparedByteSet p = preparedOf(c.units);
+            const std::vector<char> member = membership(c.units);
+            for (size_t at = 0; at < 32; at += 4) {
+                std::memset(store, 0xCC, sizeof store);
+                std::memcpy(store + at, &p, sizeof p);
+                const PreparedByteSet& q = *reinterpret_cast<const PreparedByteSet*>(store + at);
+                for (Qor32s n : {0, 5, 31, 32, 33, 64, 100, 257, 700}) {
+                    ASSERT_EQ(q.firstIn<W>(text.data(), n), reference(text.data(), n, member, true, true)) << c.what << " " << at;
+                    ASSERT_EQ(q.lastIn<W>(text.data(), n), reference(text.data(), n, member, false, true)) << c.what << " " << at;
+                    ASSERT_EQ(q.firstNotIn<W>(text.data(), n), reference(text.data(), n, member, true, false)) << c.what << " " << at;
+                    ASSERT_EQ(qorset::firstPairIn<W>(q, q, text.data(), n), pairReference(text.data(), n, member, member))
+                        << c.what << " " << at;
+                }
+            }
+        }
+    }
+}
+
+// The pair scan: every length 0 to 300 and some longer, every start offset
+// within the widest block, the subject against either guard page; random
+// text where both sets' units are frequent, and a pair planted at each
+// place a block can put it (the last two units among them).
+TYPED_TEST(UnitSetTest, PreparedByteSet_PairScanMatchesThePlainRule)
+{
+    using T = typename TypeParam::Unit;
+    constexpr int W = TypeParam::kWidth;
+    if constexpr (sizeof(T) == 1) {
+        std::vector<Qor8u> letters, digits, high;
+        for (int i = 0; i < 26; ++i) letters.push_back(static_cast<Qor8u>('a' + i));
+        for (int i = 0; i < 10; ++i) digits.push_back(static_cast<Qor8u>('0' + i));
+        for (int i = 0; i < 40; ++i) high.push_back(static_cast<Qor8u>(0x80 + i * 3));
+        const std::vector<Qor8u> one = {'q'}, two = {'\n', 0xFF}, four = {0, ' ', 0x80, 0xC3};
+        const std::vector<std::vector<Qor8u>> sets = {one, two, four, letters, digits, high};
+        qortest::GuardedRegion region(5000);
+        std::mt19937 rng(23);
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+        for (size_t n : {511u, 1000u, 4097u}) lengths.push_back(n);
+        for (size_t ia = 0; ia < sets.size(); ++ia) {
+            for (size_t ib = 0; ib < sets.size(); ++ib) {
+                if ((ia + ib) % 2 == 1 && ia != 0) continue;  // every kind on either side, not every couple
+                const std::vector<Qor8u>&sa = sets[ia], &sb = sets[ib];
+                const PreparedByteSet a = preparedOf(sa), b = preparedOf(sb);
+                const std::vector<char> ma = membership(sa), mb = membership(sb);
+                std::vector<Qor8u> alphabet = sa;
+                alphabet.insert(alphabet.end(), sb.begin(), sb.end());
+                for (Qor8u u : fillers(alphabet)) alphabet.push_back(u);
+                std::vector<Qor8u> none;  // bytes in neither set
+                for (unsigned u = 0; u < 256; ++u) {
+                    if (!ma[u] && !mb[u]) none.push_back(static_cast<Qor8u>(u));
+                }
+                for (size_t n : lengths) {
+                    for (Side side : kSides) {
+                        for (size_t off = 0; off < qortest::kAlignments; ++off) {
+                            if (n > 300 && off % 7 != 0) continue;
+                            Qor8u* src = placeUnits<Qor8u>(region, side, n, off);
+                            for (size_t i = 0; i < n; ++i) src[i] = alphabet[rng() % alphabet.size()];
+                            const Qor32s len = Qor32s(n);
+                            ASSERT_EQ(qorset::firstPairIn<W>(a, b, src, len), pairReference(src, len, ma, mb))
+                                << ia << "," << ib << " n=" << n << " off=" << off;
+                            // No pair but the planted one.
+                            for (size_t i = 0; i < n; ++i) src[i] = none[(i + off) % none.size()];
+                            if (n < 2) {
+                                ASSERT_EQ(qorset::firstPairIn<W>(a, b, src, len), -1);
+                                continue;
+                            }
+                            for (size_t h : hitPositions(n - 1, n <= 100 && off < 2)) {
+                                const Qor8u s0 = src[h], s1 = src[h + 1];
+                                src[h] = sa[h % sa.size()];
+                                src[h + 1] = sb[h % sb.size()];
+                                ASSERT_EQ(qorset::firstPairIn<W>(a, b, src, len), Qor32s(h))
+                                    << ia << "," << ib << " n=" << n << " off=" << off;
+                                src[h] = s0;
+                                src[h + 1] = s1;
+                            }
+                        }
+                    }
                 }
             }
         }

@@ -9,6 +9,7 @@
 #define QORCH_TEST_WIDTHS_H
 
 #include <cstddef>
+#include <type_traits>
 
 namespace qortest {
 
@@ -16,6 +17,17 @@ namespace qortest {
 constexpr size_t kWidestBlock = 32;
 // Start offsets a sweep takes: 0 .. kAlignments - 1.
 constexpr size_t kAlignments = kWidestBlock;
+
+// Calls f(std::integral_constant<int, W>{}) for each vector width W the
+// build has: 16, and 32 in the AVX2 build.
+template <class F>
+void forEachBuildWidth(F&& f)
+{
+    f(std::integral_constant<int, 16>{});
+#if defined(QORCH_ISA_AVX2)
+    f(std::integral_constant<int, 32>{});
+#endif
+}
 
 } // namespace qortest
 

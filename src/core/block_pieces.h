@@ -21,6 +21,27 @@ namespace ownblock {
 
 inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
+// The processor's string move (rep movsb): n bytes from s to d, forward,
+// byte after byte as far as the result goes.
+inline void stringMove(const Qor8u* s, Qor8u* d, size_t n)
+{
+    asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+}
+
+// Whether the string move beats the vector loop for n bytes from s to d:
+// with 16-byte stores (one a cycle here) it does from 4 KiB, and from 2 KiB
+// when source and destination are a multiple of 32 bytes apart; with
+// 32-byte stores only from 16 KiB. (Copies beyond the first-level cache
+// keep the vector loop: the string move is no faster there.)
+#ifdef __AVX2__
+inline bool stringMovePays(const Qor8u*, const Qor8u*, size_t n) { return n >= 16384; }
+#else
+inline bool stringMovePays(const Qor8u* s, const Qor8u* d, size_t n)
+{
+    return n >= 4096 || (n >= 2048 && ((addr(s) - addr(d)) & 31) == 0);
+}
+#endif
+
 inline void copy1(const Qor8u* s, Qor8u* d) { *d = *s; }
 inline void copy2(const Qor8u* s, Qor8u* d)
 {

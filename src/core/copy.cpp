@@ -29,10 +29,7 @@ using namespace ownblock;
 namespace {
 
 #ifndef __AVX2__
-// The sizes, inclusive, that the 16-byte build copies with the string move:
-// from twice kStringCopyFrom, and from kStringCopyFrom when source and
-// destination are as far apart as a multiple of 32 bytes.
-constexpr size_t kStringCopyFrom = 2048;
+// The largest block the 16-byte build copies with the string move.
 constexpr size_t kStringCopyTo = 16384;
 #endif
 
@@ -85,8 +82,8 @@ __attribute__((noinline)) void copyLong(const Qor8u* s, Qor8u* d, size_t n, OwnB
     // 2 KiB its start-up costs more than it gains, and beyond the
     // first-level cache it is no faster than the vector loop (and slower
     // from 1 MiB).
-    if (n <= kStringCopyTo && (n >= 2 * kStringCopyFrom || (n >= kStringCopyFrom && ((addr(s) - addr(d)) & 31) == 0))) {
-        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+    if (n <= kStringCopyTo && stringMovePays(s, d, n)) {
+        stringMove(s, d, n);
         return;
     }
 #endif

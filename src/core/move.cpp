@@ -86,23 +86,6 @@ inline void moveBackward(const Qor8u* s, Qor8u* d, size_t n)
     storeu(d, h0); storeu(d + 16, h1); storeu(d + 32, h2); storeu(d + 48, h3);
 }
 
-// From this size on, a forward move uses the processor's string move
-// (rep movsb), which moves whole cache lines at a time. The 16-byte build
-// uses it from 4 KiB, and from 2 KiB when source and destination are a
-// multiple of 32 bytes apart: in the first-level cache its stores go up to
-// 1.8 times as fast as one 16-byte vector store a cycle. With 32-byte
-// stores the vector loop is the faster below 16 KiB.
-#ifdef __AVX2__
-constexpr size_t kStringMoveFrom = 16384;
-inline bool stringMoveFits(const Qor8u*, const Qor8u*, size_t n) { return n >= kStringMoveFrom; }
-#else
-constexpr size_t kStringMoveFrom = 2048;
-inline bool stringMoveFits(const Qor8u* s, const Qor8u* d, size_t n)
-{
-    return n >= 2 * kStringMoveFrom || (n >= kStringMoveFrom && ((addr(s) - addr(d)) & 31) == 0);
-}
-#endif
-
 } // namespace
 
 void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
@@ -113,18 +96,18 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
     if (n <= 128) {
         copyUpTo128(s, d, n);
     } else if (addr(d) < addr(s)) {
-        if (stringMoveFits(s, d, n)) {
+        if (stringMovePays(s, d, n)) {
             // The string move copies forward, byte after byte as far as the
             // result goes, which is right for a destination below the source
             // however they overlap.
-            asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+            stringMove(s, d, n);
         } else {
             moveForward(s, d, n);
         }
-    } else if (stringMoveFits(s, d, n) && addr(d) - addr(s) >= n) {
+    } else if (stringMovePays(s, d, n) && addr(d) - addr(s) >= n) {
         // A destination wholly above the source: forward is right as well,
         // and the string move has no backward form as fast.
-        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        stringMove(s, d, n);
     } else {
         moveBackward(s, d, n);
     }

@@ -92,6 +92,19 @@ struct Table16 {
 
 // ---- representations ---------------------------------------------------------
 
+// The 32 table bytes at t (any address), the low table then the high one,
+// as the two scalar tables of has() and the two vectors of the block test.
+template <class S>
+inline void loadTablePair(const Qor8u* t, Table16& tlo, Table16& thi, typename S::V& lo, typename S::V& hi)
+{
+    std::memcpy(&tlo.low, t, 8);
+    std::memcpy(&tlo.high, t + 8, 8);
+    std::memcpy(&thi.low, t + 16, 8);
+    std::memcpy(&thi.high, t + 24, 8);
+    lo = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    hi = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
+}
+
 // The units of a byte set of 2 to 16 units in one register, by two loads
 // that overlap inside the set (a unit repeated changes no set).
 inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
@@ -225,12 +238,7 @@ struct NibbleMap {
     // The map from its tables at any address.
     void fromTables(const Qor8u* t)
     {
-        std::memcpy(&tlo.low, t, 8);
-        std::memcpy(&tlo.high, t + 8, 8);
-        std::memcpy(&thi.low, t + 16, 8);
-        std::memcpy(&thi.high, t + 24, 8);
-        lo = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-        hi = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
+        loadTablePair<S>(t, tlo, thi, lo, hi);
         bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
         low3 = S::splat8(7);
         top = S::splat8(0x80);
@@ -322,12 +330,7 @@ struct Buckets {
     void fromTables(const Qor8u* t)
     {
         low4 = S::splat8(15);
-        std::memcpy(&tlo.low, t, 8);
-        std::memcpy(&tlo.high, t + 8, 8);
-        std::memcpy(&thi.low, t + 16, 8);
-        std::memcpy(&thi.high, t + 24, 8);
-        lo = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-        hi = S::table(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
+        loadTablePair<S>(t, tlo, thi, lo, hi);
     }
     // Below80: from the set's nibble table (nibbleRows80).
     void initRows(__m128i row)

@@ -73,6 +73,22 @@ void fillWithout(T* src, size_t n, T val, unsigned seed)
     for (size_t i = 0; i < n; ++i) setUnit(src, i, misses[(i * 7 + seed + i / 5) % misses.size()]);
 }
 
+// A hit at h, then a second one mirrored about the middle (so that the
+// first and the last hit differ); the source is left as it was.
+template <typename T>
+void expectHitAndMirror(T* src, size_t n, T val, size_t h)
+{
+    const T saved = getUnit(src, h);
+    setUnit(src, h, val);
+    ASSERT_EQ(disagreement(src, n, val), "") << "hit at " << h;
+    const size_t h2 = n - 1 - h;
+    const T saved2 = getUnit(src, h2);
+    setUnit(src, h2, val);
+    ASSERT_EQ(disagreement(src, n, val), "") << "hits at " << h << " and " << h2;
+    setUnit(src, h2, saved2);
+    setUnit(src, h, saved);
+}
+
 template <typename T>
 void sweep(const std::vector<T>& targets, T everyPositionTarget)
 {
@@ -89,16 +105,7 @@ void sweep(const std::vector<T>& targets, T everyPositionTarget)
                     // edges and the middle for the others.
                     const bool every = val == everyPositionTarget && (off == 0 || off == 1 || off == 13);
                     for (size_t h : hitPositions(n, every)) {
-                        const T saved = getUnit(src, h);
-                        setUnit(src, h, val);
-                        ASSERT_EQ(disagreement(src, n, val), "") << "hit at " << h;
-                        // A second hit mirrored about the middle: first and last differ.
-                        const size_t h2 = n - 1 - h;
-                        const T saved2 = getUnit(src, h2);
-                        setUnit(src, h2, val);
-                        ASSERT_EQ(disagreement(src, n, val), "") << "hits at " << h << " and " << h2;
-                        setUnit(src, h2, saved2);
-                        setUnit(src, h, saved);
+                        ASSERT_NO_FATAL_FAILURE(expectHitAndMirror(src, n, val, h));
                     }
                     // Every unit is the sought one.
                     for (size_t i = 0; i < n; ++i) setUnit(src, i, val);
@@ -139,15 +146,7 @@ void everyPositionAcrossSteps()
                 fillWithout(src, n, val, static_cast<unsigned>(off));
                 ASSERT_EQ(disagreement(src, n, val), "") << "absent";
                 for (size_t h = 0; h < n; ++h) {
-                    const T saved = getUnit(src, h);
-                    setUnit(src, h, val);
-                    ASSERT_EQ(disagreement(src, n, val), "") << "hit at " << h;
-                    const size_t h2 = n - 1 - h;
-                    const T saved2 = getUnit(src, h2);
-                    setUnit(src, h2, val);
-                    ASSERT_EQ(disagreement(src, n, val), "") << "hits at " << h << " and " << h2;
-                    setUnit(src, h2, saved2);
-                    setUnit(src, h, saved);
+                    ASSERT_NO_FATAL_FAILURE(expectHitAndMirror(src, n, val, h));
                 }
             }
         }

@@ -1,7 +1,7 @@
 /*
  * splat.h - constant vectors of one repeated 8- or 16-bit value for the
- * text kernels: k8<V>() and k16<V>() (16 bytes), k16x<V>() (32 bytes, AVX2
- * build only).
+ * text kernels: k8<V>() and k16<V>() (16 bytes), k16x<V>() and k32x<V>() (32
+ * bytes, of 16- and 32-bit values, AVX2 build only).
  *
  * In the AVX2 build they are read from memory. GCC otherwise builds each
  * such constant from an immediate (a 64-bit move, a move to a vector
@@ -33,6 +33,13 @@ struct Splat16 {
 template <Qor16u V>
 alignas(32) Qor16u Splat16<V>::value[16] = {V, V, V, V, V, V, V, V, V, V, V, V, V, V, V, V};
 
+template <Qor32u V>
+struct Splat32 {
+    alignas(32) static Qor32u value[8];
+};
+template <Qor32u V>
+alignas(32) Qor32u Splat32<V>::value[8] = {V, V, V, V, V, V, V, V};
+
 template <Qor8u V>
 struct Splat8 {
     alignas(16) static Qor8u value[16];
@@ -50,6 +57,12 @@ template <Qor16u V>
 inline __m256i k16x()
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(Splat16<V>::value));
+}
+
+template <Qor32u V>
+inline __m256i k32x()
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(Splat32<V>::value));
 }
 
 template <Qor8u V>

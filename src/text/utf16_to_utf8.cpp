@@ -16,18 +16,24 @@
  * A block of ASCII goes out with one 16-byte store. A block of units below
  * 0x800 is encoded 8 at a time: every unit's one or two bytes in a 16-bit
  * lane, packed by one byte shuffle chosen by which units are ASCII (a
- * table of 256 shuffles built at compile time). Otherwise each half of 8
- * units without a surrogate is encoded at once: all three-byte units with
- * fixed shuffles, a mix with the one to three bytes of every unit computed
- * in 16-bit lanes, spread to four bytes a unit and packed per four units by
- * a shuffle chosen by the units' lengths (another table of 256). A half of
- * four surrogate pairs (emoji and other text beyond the first plane) gives
- * four four-byte forms at once. Any other half with a surrogate goes one
- * code point at a time with the rules of the scalar twin, as does the tail
- * (with 8-unit blocks of ASCII).
+ * table of 256 shuffles built at compile time). A block of ASCII and
+ * three-byte units only (CJK, Indic and Thai text with its markup) is
+ * encoded without a further choice: every unit's three-byte form and its
+ * ASCII byte computed in 16-bit lanes, spread to four bytes a unit, and
+ * packed per four units by a shuffle chosen by which of them are ASCII (a
+ * table of 16), so that a block of three-byte units and a mixed one take the
+ * same path. Otherwise each half of 8 units without a surrogate is encoded
+ * at once, the one to three bytes of every unit packed per four units by a
+ * shuffle chosen by the units' lengths (another table of 256). Sixteen units
+ * of surrogate pairs (emoji and other text beyond the first plane) give
+ * eight four-byte forms at once, and the blocks after them are tried for
+ * the same at once; so does a half of four pairs. Any other half with a
+ * surrogate goes one code point at a time with the rules of the scalar
+ * twin, as does the tail (with 8-unit blocks of ASCII).
  *
  * The AVX2 build encodes a block of 16 units without a surrogate in one
- * 32-byte vector, with the same shuffle tables. There the output offsets of
+ * 32-byte vector, with the same shuffle tables, and eight surrogate pairs
+ * with one 32-byte store. There the output offsets of
  * the four-unit groups all come from one mask (4 bytes a group and one more
  * per set bit of its key, by population counts), so no store waits for the
  * count of the store before it and the next block waits only for one sum;
@@ -46,6 +52,8 @@
 #include "core/unaligned.h"
 #include "text/splat.h"
 #include "text/utf.h"
+
+#include <algorithm>
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
@@ -169,6 +177,48 @@ constexpr PackTable makePackTable()
 
 constexpr PackTable kPack = makePackTable();
 
+/* Packing shuffles for four units of one or three bytes each, spread to four
+ * bytes a unit as for kPack: bit k of the key is set when unit k is ASCII
+ * (byte 0 kept), else it keeps bytes 2, 3 and 1. Rows are found by key times
+ * 16. The counts are per 8 units (an 8-bit key): the bytes of the first
+ * four, and of all eight. */
+struct PackTable13 {
+    alignas(16) Qor8u shuffle[16][16];
+    Qor8u first[256];
+    Qor8u both[256];
+};
+
+constexpr PackTable13 makePackTable13()
+{
+    PackTable13 t{};
+    for (int key = 0; key < 16; ++key) {
+        int k = 0;
+        for (int unit = 0; unit < 4; ++unit) {
+            if ((key >> unit) & 1) {
+                t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit);
+                continue;
+            }
+            t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 2);
+            t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 3);
+            t.shuffle[key][k++] = static_cast<Qor8u>(4 * unit + 1);
+        }
+        for (int j = k; j < 16; ++j) t.shuffle[key][j] = 0x80;
+    }
+    for (int key = 0; key < 256; ++key) {
+        int lo = 0, all = 0;
+        for (int unit = 0; unit < 8; ++unit) {
+            const int len = (key >> unit) & 1 ? 1 : 3;
+            all += len;
+            if (unit < 4) lo += len;
+        }
+        t.first[key] = static_cast<Qor8u>(lo);
+        t.both[key] = static_cast<Qor8u>(all);
+    }
+    return t;
+}
+
+constexpr PackTable13 kPack13 = makePackTable13();
+
 /* Packing shuffles for 8 units of at most two bytes each, held as 16-bit
  * lanes (first byte low): bit k of the key is set when unit k is ASCII, so
  * its second byte is dropped. */
@@ -197,6 +247,7 @@ constexpr PackTable2 kPack2 = makePackTable2();
 using qorsplat::k16;
 #ifdef __AVX2__
 using qorsplat::k16x;
+using qorsplat::k32x;
 #endif
 
 /* Encodes 8 units u (native order, all below 0x800) to dst + o: one or two
@@ -226,16 +277,29 @@ inline __m128i splitLeadBits(__m128i u)
     return _mm_maddubs_epi16(_mm_and_si128(_mm_srli_epi16(u, 4), k16<0x0FFC>()), k16<0x0140>());
 }
 
-/* Encodes 8 units u (native order, all 0x800 and above, no surrogates) to
- * dst + o: 24 bytes by fixed shuffles, in two stores of 12. */
-inline void encodeBlock3(__m128i u, Qor8u* dst, Qor32s& o)
+/* Encodes 16 units x0, x1 (native order) that are each ASCII or 0x800 and
+ * above, no surrogates, to dst + o; bit k of m is set when unit k is
+ * ASCII. Each unit is spread to four bytes as for kPack, the leads those of
+ * three-byte forms, and every four units are packed by one shuffle chosen by
+ * which of them are ASCII. */
+inline void encodeBlock13(__m128i x0, __m128i x1, unsigned m, Qor8u* dst, Qor32s& o)
 {
-    const __m128i last = lastAndAsciiBytes(u);
-    const __m128i leads = _mm_or_si128(splitLeadBits(u), k16<0x80E0>()); // 1110aaaa, 10bbbbbb
-    const __m128i pack = _mm_setr_epi8(2, 3, 1, 6, 7, 5, 10, 11, 9, 14, 15, 13, -128, -128, -128, -128);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_shuffle_epi8(_mm_unpacklo_epi16(last, leads), pack));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 12), _mm_shuffle_epi8(_mm_unpackhi_epi16(last, leads), pack));
-    o += 24;
+    Qor8u* p = dst + o;
+    const auto pack8 = [&](__m128i u, unsigned key) {
+        const __m128i last = lastAndAsciiBytes(u);
+        const __m128i leads = _mm_or_si128(splitLeadBits(u), k16<0x80E0>());
+        const Qor8u* rows = &kPack13.shuffle[0][0];
+        const __m128i r0 = _mm_shuffle_epi8(_mm_unpacklo_epi16(last, leads),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(rows + ((key << 4) & 0xF0))));
+        const __m128i r1 = _mm_shuffle_epi8(_mm_unpackhi_epi16(last, leads),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(rows + (key & 0xF0))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + kPack13.first[key]), r1);
+        p += kPack13.both[key];
+    };
+    pack8(x0, m & 0xFF);
+    pack8(x1, m >> 8);
+    o = static_cast<Qor32s>(p - dst);
 }
 
 /* lt800: 0xFFFF in the lanes of u below 0x800. */
@@ -269,10 +333,15 @@ inline void encodeBlock(__m128i u, __m128i lt800, Qor8u* dst, Qor32s& o)
 /* Encodes 8 units u (native order) that are four surrogate pairs, high
  * then low, to dst + o: four four-byte forms, 16 bytes in one store. False,
  * with nothing done, when u is anything else. */
-inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
+inline bool isPairs(__m128i u)
 {
     const __m128i pattern = _mm_set1_epi32(static_cast<int>(0xDC00D800u));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, k16<0xFC00>()), pattern)) != 0xFFFF) return false;
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, k16<0xFC00>()), pattern)) == 0xFFFF;
+}
+
+inline bool encodePairs(__m128i u, Qor8u* dst, Qor32s& o)
+{
+    if (!isPairs(u)) return false;
     // per 32-bit lane: (high & 0x3FF) << 10 | (low & 0x3FF), plus 0x10000
     const __m128i v = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(u, k16<0x3FF>()), _mm_set1_epi32(0x00010400)),
                                     _mm_set1_epi32(0x10000));
@@ -333,8 +402,8 @@ inline __m256i splitLeadBitsx(__m256i u)
     return _mm256_maddubs_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 4), k16x<0x0FFC>()), k16x<0x0140>());
 }
 
-/* encodeBlock3 over 16 units, all 0x800 and above, no surrogates: 48 bytes
- * in four stores of 12. */
+/* Encodes 16 units u (all 0x800 and above, no surrogates): 48 bytes by fixed
+ * shuffles, in four stores of 12. */
 inline void encodeBlock3x(__m256i u, Qor8u* dst, Qor32s& o)
 {
     const __m256i last = lastAndAsciiBytesx(u);
@@ -383,6 +452,26 @@ inline void encodeBlockx(__m256i u, __m256i lt800, Qor8u* dst, Qor32s& o)
     o += c3;
 }
 
+/* encodePairs over 16 units: eight surrogate pairs, high then low, give
+ * eight four-byte forms, 32 bytes in one store. False, with nothing done,
+ * when u is anything else. */
+inline bool encodePairsx(__m256i u, Qor8u* dst, Qor32s& o)
+{
+    const __m256i form = _mm256_cmpeq_epi16(_mm256_and_si256(u, k16x<0xFC00>()), k32x<0xDC00D800u>());
+    if (static_cast<unsigned>(_mm256_movemask_epi8(form)) != 0xFFFFFFFFu) return false;
+    const __m256i v = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(u, k16x<0x3FF>()), k32x<0x00010400u>()),
+                                       k32x<0x10000u>());
+    const __m256i b0 = _mm256_srli_epi32(v, 18);
+    const __m256i b1 = _mm256_and_si256(_mm256_srli_epi32(v, 4), k32x<0x3F00u>());
+    const __m256i b2 = _mm256_and_si256(_mm256_slli_epi32(v, 10), k32x<0x3F0000u>());
+    const __m256i b3 = _mm256_slli_epi32(v, 24);
+    const __m256i bytes = _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3));
+    const __m256i marked = _mm256_or_si256(_mm256_and_si256(bytes, k32x<0x3F3F3F07u>()), k32x<0x808080F0u>());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + o), marked);
+    o += 32;
+    return true;
+}
+
 template <bool BigEndian>
 inline __m256i loadUnitsx(const Qor16u* p)
 {
@@ -415,35 +504,38 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
         const __m128i x0 = _mm256_castsi256_si128(x), x1 = _mm256_extracti128_si256(x, 1);
         if (_mm256_testz_si256(x, k16x<0xFF80>())) {
 #else
-        const __m128i x0 = loadUnits<BigEndian>(src + i);
-        const __m128i x1 = loadUnits<BigEndian>(src + i + 8);
+        __m128i x0 = loadUnits<BigEndian>(src + i);
+        __m128i x1 = loadUnits<BigEndian>(src + i + 8);
         if (allZero(_mm_and_si128(_mm_or_si128(x0, x1), k16<0xFF80>()))) {
 #endif
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(x0, x1));
             i += 16;
             o += 16;
-            // a run of ASCII goes on 32 units a step
+            // a run of ASCII goes on 32 units a step while 64 units and 144
+            // bytes of room remain; both counts go down by 32 a step, so the
+            // steps allowed are counted once
+            const Qor32s slack = std::min(n - i - 64, cap - o - 144);
+            if (slack < 0) continue;
+            const Qor16u* s = src + i;
+            Qor8u* d = dst + o;
+            for (Qor32s steps = slack / 32 + 1; steps > 0; --steps) {
 #ifdef __AVX2__
-            while (n - i >= 64 && cap - o >= 144) {
-                const __m256i a0 = loadUnitsx<BigEndian>(src + i), a1 = loadUnitsx<BigEndian>(src + i + 16);
+                const __m256i a0 = loadUnitsx<BigEndian>(s), a1 = loadUnitsx<BigEndian>(s + 16);
                 if (!_mm256_testz_si256(_mm256_or_si256(a0, a1), k16x<0xFF80>())) break;
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + o),
-                                    _mm256_permute4x64_epi64(_mm256_packus_epi16(a0, a1), 0xD8));
-                i += 32;
-                o += 32;
-            }
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute4x64_epi64(_mm256_packus_epi16(a0, a1), 0xD8));
 #else
-            while (n - i >= 64 && cap - o >= 144) {
-                const __m128i a0 = loadUnits<BigEndian>(src + i), a1 = loadUnits<BigEndian>(src + i + 8);
-                const __m128i a2 = loadUnits<BigEndian>(src + i + 16), a3 = loadUnits<BigEndian>(src + i + 24);
+                const __m128i a0 = loadUnits<BigEndian>(s), a1 = loadUnits<BigEndian>(s + 8);
+                const __m128i a2 = loadUnits<BigEndian>(s + 16), a3 = loadUnits<BigEndian>(s + 24);
                 const __m128i all = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3));
                 if (!allZero(_mm_and_si128(all, k16<0xFF80>()))) break;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(a0, a1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16), _mm_packus_epi16(a2, a3));
-                i += 32;
-                o += 32;
-            }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a0, a1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_packus_epi16(a2, a3));
 #endif
+                s += 32;
+                d += 32;
+            }
+            i = static_cast<Qor32s>(s - src);
+            o = static_cast<Qor32s>(d - dst);
             continue;
         }
 #ifdef __AVX2__
@@ -461,6 +553,13 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             i += 16;
             continue;
         }
+        if (sur == 0xFFFFFFFFu && encodePairsx(x, dst, o)) {
+            // eight pairs (emoji and other text beyond the first plane): so
+            // are the blocks after them, as a rule
+            i += 16;
+            while (n - i >= 32 && cap - o >= 112 && encodePairsx(loadUnitsx<BigEndian>(src + i), dst, o)) i += 16;
+            continue;
+        }
         const __m128i lt800a = _mm256_castsi256_si128(_mm256_cmpeq_epi16(top, _mm256_setzero_si256()));
         const bool firstHasSurrogate = (sur & 0xFFFF) != 0;
 #else
@@ -472,19 +571,39 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
         }
         const __m128i top0 = _mm_and_si128(x0, k16<0xF800>()), top1 = _mm_and_si128(x1, k16<0xF800>());
         const __m128i lt800a = _mm_cmpeq_epi16(top0, _mm_setzero_si128());
-        // bits 0..7: surrogates among the first 8 units, 8..15: the second
-        const unsigned sur = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_packs_epi16(_mm_cmpeq_epi16(top0, k16<0xD800>()), _mm_cmpeq_epi16(top1, k16<0xD800>()))));
-        if (sur == 0) {
-            const __m128i lt800b = _mm_cmpeq_epi16(top1, _mm_setzero_si128());
-            if (_mm_movemask_epi8(_mm_packs_epi16(lt800a, lt800b)) == 0) {
-                encodeBlock3(x0, dst, o);
-                encodeBlock3(x1, dst, o);
-            } else {
-                encodeBlock(x0, lt800a, dst, o);
-                encodeBlock(x1, lt800b, dst, o);
+        const __m128i lt800b = _mm_cmpeq_epi16(top1, _mm_setzero_si128());
+        const __m128i sur0 = _mm_cmpeq_epi16(top0, k16<0xD800>()), sur1 = _mm_cmpeq_epi16(top1, k16<0xD800>());
+        {
+            // ASCII and three-byte forms only (CJK text and its markup)
+            const __m128i ascii0 = _mm_cmpeq_epi16(_mm_and_si128(x0, k16<0xFF80>()), _mm_setzero_si128());
+            const __m128i ascii1 = _mm_cmpeq_epi16(_mm_and_si128(x1, k16<0xFF80>()), _mm_setzero_si128());
+            const __m128i other = _mm_packs_epi16(_mm_or_si128(_mm_andnot_si128(ascii0, lt800a), sur0),
+                                                  _mm_or_si128(_mm_andnot_si128(ascii1, lt800b), sur1));
+            if (_mm_movemask_epi8(other) == 0) {
+                encodeBlock13(x0, x1, static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii0, ascii1))), dst, o);
+                i += 16;
+                continue;
             }
+        }
+        // bits 0..7: surrogates among the first 8 units, 8..15: the second
+        const unsigned sur = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(sur0, sur1)));
+        if (sur == 0) {
+            encodeBlock(x0, lt800a, dst, o);
+            encodeBlock(x1, lt800b, dst, o);
             i += 16;
+            continue;
+        }
+        if (sur == 0xFFFF && isPairs(x0) && isPairs(x1)) {
+            // sixteen units of surrogate pairs (emoji and other text beyond
+            // the first plane): so are the blocks after them, as a rule
+            do {
+                encodePairs(x0, dst, o);
+                encodePairs(x1, dst, o);
+                i += 16;
+                if (n - i < 32 || cap - o < 112) break;
+                x0 = loadUnits<BigEndian>(src + i);
+                x1 = loadUnits<BigEndian>(src + i + 8);
+            } while (isPairs(x0) && isPairs(x1));
             continue;
         }
         const bool firstHasSurrogate = (sur & 0xFF) != 0;

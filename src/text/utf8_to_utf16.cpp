@@ -35,7 +35,9 @@
  * end is left for the next step. A block of four valid four-byte sequences (emoji
  * and other text beyond the first plane) is decoded at once too: the values
  * of the four 32-bit lanes from two multiply-adds, checked to lie from
- * 0x10000 to 0x10FFFF, and turned into four surrogate pairs. Any other block
+ * 0x10000 to 0x10FFFF, and turned into four surrogate pairs; the AVX2
+ * build takes 32 bytes of eight such sequences at once, and goes on so
+ * while the next 32 bytes are the same. Any other block
  * (a mix with four-byte forms, invalid bytes) goes one code point at a time
  * with the same rules as the scalar twin, up to the block's end.
  *
@@ -52,6 +54,9 @@
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -326,6 +331,33 @@ inline bool decodeBlock4(__m128i x, Qor16u* dst, Qor32s& i, Qor32s& o)
     return true;
 }
 
+#ifdef __AVX2__
+using qorsplat::k16x;
+using qorsplat::k32x;
+
+/* decodeBlock4 over 32 bytes, for the AVX2 build: eight valid four-byte
+ * sequences give 16 units, eight surrogate pairs, in one store. False, with
+ * nothing done, otherwise. Needs 32 source bytes and 16 units of room. */
+template <bool BigEndian>
+inline bool decodeBlock4x(const Qor8u* p, Qor16u* dst, Qor32s& i, Qor32s& o)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i form = _mm256_cmpeq_epi8(_mm256_and_si256(x, k32x<0xC0C0C0F8u>()), k32x<0x808080F0u>());
+    if (static_cast<unsigned>(_mm256_movemask_epi8(form)) != 0xFFFFFFFFu) return false;
+    const __m256i pairs = _mm256_maddubs_epi16(_mm256_and_si256(x, k32x<0x3F3F3F07u>()), k16x<0x0140>());
+    const __m256i w = _mm256_sub_epi32(_mm256_madd_epi16(pairs, k32x<0x00011000u>()), k32x<0x10000u>());
+    if (!_mm256_testz_si256(w, k32x<0xFFF00000u>())) return false;
+    const __m256i high = _mm256_or_si256(_mm256_srli_epi32(w, 10), k32x<0xD800u>());
+    const __m256i low = _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(w, k32x<0x3FFu>()), k32x<0xDC00u>()), 16);
+    __m256i v = _mm256_or_si256(high, low);
+    if (BigEndian) v = _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + o), v);
+    i += 32;
+    o += 16;
+    return true;
+}
+#endif
+
 template <bool BigEndian>
 void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* consumed, Qor32s* written)
 {
@@ -360,6 +392,15 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 }
                 continue;
             }
+#ifdef __AVX2__
+            if (m == 0xFFFF && src[i] >= 0xF0 && n - i >= 32 && decodeBlock4x<BigEndian>(src + i, dst, i, o)) {
+                // eight four-byte forms (emoji and other text beyond the first
+                // plane): so are the bytes after them, as a rule
+                while (n - i >= 32 && cap - o >= 16 && decodeBlock4x<BigEndian>(src + i, dst, i, o)) {
+                }
+                continue;
+            }
+#endif
             if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, src + i, dst, i, o)) continue;
             if (m == 0xFFFF && decodeBlock4<BigEndian>(x, dst, i, o)) continue;
             const Qor32s stop = i + 16;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -242,20 +243,33 @@ TEST(Utf16To8, BlockEncoderWithSurrogatesAtEveryPosition)
     }
 }
 
+// Units of one kind, lo .. lo + span - 1, with ASCII units among them at the
+// given share (in percent).
+struct Fill {
+    const char* what;
+    Qor16u lo, span;
+    int asciiPercent;
+};
+
+Qor16u fillUnit(const Fill& f, std::mt19937& rng)
+{
+    if (static_cast<int>(rng() % 100) < f.asciiPercent) return static_cast<Qor16u>(0x20 + rng() % 0x5F);
+    return static_cast<Qor16u>(f.lo + rng() % f.span);
+}
+
 // Blocks that the fast encoders take whole (all ASCII, all below 0x800, all
-// three-byte units, a mix, surrogate pairs) with lone and paired surrogates put at every
-// position, block ends included, and the source cut after every unit so
-// that a high surrogate is the last unit at every block position.
+// three-byte units, ASCII among three-byte units, a mix, surrogate pairs)
+// with lone and paired surrogates put at every position, block ends
+// included, and the source cut after every unit so that a high surrogate is
+// the last unit at every block position.
 TEST(Utf16To8, FastBlocksWithSurrogatesAtEveryPosition)
 {
     std::mt19937 rng(909);
-    struct Fill {
-        const char* what;
-        Qor16u lo, span;
-    };
     static const Fill fills[] = {
-        {"ascii", 0x20, 0x5F}, {"two-byte", 0x80, 0x780}, {"Cyrillic", 0x400, 0x100},
-        {"three-byte", 0x800, 0xD000}, {"mixed", 0x00, 0x1000}, {"surrogate pairs", 0, 0},
+        {"ascii", 0x20, 0x5F, 0}, {"two-byte", 0x80, 0x780, 0}, {"Cyrillic", 0x400, 0x100, 0},
+        {"three-byte", 0x800, 0xD000, 0}, {"ASCII among three-byte", 0x800, 0xD000, 50},
+        {"ASCII among CJK", 0x4E00, 0x5000, 30}, {"ASCII among units from 0xE000", 0xE000, 0x2000, 70},
+        {"mixed", 0x00, 0x1000, 0}, {"surrogate pairs", 0, 0, 0},
     };
     static const Units faults[] = {{0xD800}, {0xDBFF}, {0xDC00}, {0xDFFF}, {0xD83D, 0xDE00}, {0xDBFF, 0xDFFF},
                                    {0xDFFF, 0xD800}};
@@ -263,7 +277,7 @@ TEST(Utf16To8, FastBlocksWithSurrogatesAtEveryPosition)
         Units base(72);
         for (size_t k = 0; k < base.size(); ++k) {
             if (f.span != 0) {
-                base[k] = static_cast<Qor16u>(f.lo + rng() % f.span);
+                base[k] = fillUnit(f, rng);
             } else {
                 // pairs of random code points above 0xFFFF, the limits among them
                 const Qor32u v = k % 10 == 0 ? 0 : k % 10 == 2 ? 0xFFFFF : rng() % 0x100000;
@@ -286,6 +300,44 @@ TEST(Utf16To8, FastBlocksWithSurrogatesAtEveryPosition)
             expectAgreement(over, static_cast<Qor32s>(3 * over.size()), false, 0, f.what);
         }
         for (Qor32s cap = 90; cap <= 220; cap += 7) expectAgreement(base, cap, false, 0, f.what);
+    }
+}
+
+// Every pattern of ASCII and three-byte units in a block of 16 (the 65536
+// patterns one after another, three-byte values from the edges of their
+// range and from CJK), once starting at a block boundary and once a few
+// units after one, so that every pattern also meets the kernel's blocks
+// split across two of them.
+TEST(Utf16To8, EveryPatternOfOneAndThreeByteUnits)
+{
+    static const Qor16u three[] = {0x0800, 0x4E2D, 0xD7FF, 0xE000, 0xFFFF, 0x8000, 0x7FFF, 0xAC00};
+    Units text;
+    for (Qor32u m = 0; m < 0x10000; ++m) {
+        for (int k = 0; k < 16; ++k) {
+            text.push_back((m >> k) & 1 ? static_cast<Qor16u>(0x20 + (m + k) % 95) : three[(m + 3 * k) % 8]);
+        }
+    }
+    for (size_t lead : {0, 5}) {
+        Units in(lead, 0x41);
+        in.insert(in.end(), text.begin(), text.end());
+        const Qor32s n = static_cast<Qor32s>(in.size());
+        Bytes want;
+        const qorref::Converted w = qorref::utf16To8(in.data(), n, want, 1 << 30);
+        ASSERT_EQ(w.consumed, n);
+        for (bool be : {false, true}) {
+            Units stored(in);
+            if (be) {
+                for (auto& u : stored) u = qorref::byteSwap(u);
+            }
+            Bytes out(want.size());
+            Qor32s consumed = -1, written = -1;
+            ownConvertUTF_16u8u(stored.data(), n, out.data(), static_cast<Qor32s>(out.size()), be, &consumed, &written);
+            ASSERT_EQ(consumed, n) << "lead " << lead;
+            ASSERT_EQ(written, w.written) << "lead " << lead;
+            const auto diff = std::mismatch(out.begin(), out.end(), want.begin());
+            EXPECT_TRUE(diff.first == out.end())
+                << "lead " << lead << (be ? " big-endian" : "") << ": first difference at byte " << (diff.first - out.begin());
+        }
     }
 }
 
@@ -339,6 +391,7 @@ TEST(Utf16To8, ScriptsAtEveryLengthAndOffsetAgainstGuardPages)
         {"CJK", 0x4E00, 0x5200, 0, 1},
         {"CJK with markup", 0x4E00, 0x5200, 50, 40},
         {"Hangul", 0xAC00, 0x2BA4, 20, 1},
+        {"Hangul with markup", 0xAC00, 0x2BA4, 45, 24},
         {"all below 0x800", 0x80, 0x780, 30, 3},
         {"one to three bytes", 0x80, 0xD780, 35, 2},
         {"emoji", 0x1F300, 0x350, 0, 1},
@@ -398,17 +451,15 @@ TEST(Utf16To8, ScriptsAtEveryLengthAndOffsetAgainstGuardPages)
 TEST(Utf16To8, SurrogatesAcrossEveryBlockBoundary)
 {
     std::mt19937 rng(2718);
-    struct Fill {
-        const char* what;
-        Qor16u lo, span;
-    };
     static const Fill fills[] = {
-        {"ASCII", 0x20, 0x5F}, {"two-byte", 0x400, 0x100}, {"three-byte", 0x4E00, 0x5000}, {"mixed", 0x00, 0x3000},
+        {"ASCII", 0x20, 0x5F, 0}, {"two-byte", 0x400, 0x100, 0}, {"three-byte", 0x4E00, 0x5000, 0},
+        {"ASCII among CJK", 0x4E00, 0x5000, 40}, {"ASCII among Hangul", 0xAC00, 0x2BA4, 60},
+        {"mixed", 0x00, 0x3000, 0},
     };
     static const Units inserts[] = {{0xD83D, 0xDE00}, {0xD800}, {0xDFFF}, {0xD83D, 0xDE00, 0xD83D, 0xDE01}};
     for (const Fill& f : fills) {
         Units base(100);
-        for (auto& u : base) u = static_cast<Qor16u>(f.lo + rng() % f.span);
+        for (auto& u : base) u = fillUnit(f, rng);
         for (size_t p = 0; p <= 70; ++p) {
             for (size_t k = 0; k < sizeof inserts / sizeof inserts[0]; ++k) {
                 Units in(base.begin(), base.begin() + p);

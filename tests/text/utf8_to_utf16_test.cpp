@@ -4,6 +4,7 @@
 #include "reference/utf_reference.h"
 #include "support/bytes.h"
 #include "support/guard.h"
+#include "support/widths.h"
 #include "text/utf.h"
 
 #include <gtest/gtest.h>
@@ -386,22 +387,22 @@ Bytes fourByteRun(std::mt19937& rng, size_t count)
 }
 
 // Every lead from 0xF0 to 0xFF with every second byte and the telling
-// third and fourth bytes, at each of the four sequence places of a block
-// of otherwise valid four-byte sequences: over-long forms (F0 80..8F),
+// third and fourth bytes, at each of the eight sequence places of the first
+// 32 bytes of a run of otherwise valid four-byte sequences: over-long forms (F0 80..8F),
 // values past U+10FFFF (F4 90 and up, F5..F7), five- and six-byte leads,
 // and lost continuation bytes.
 TEST(Utf8To16, EveryFourByteFormAtEveryPlaceOfABlock)
 {
     std::mt19937 rng(4444);
-    const Bytes base = fourByteRun(rng, 12);
+    const Bytes base = fourByteRun(rng, 16);
     static const Qor8u tails[] = {0x80, 0xBF, 0x7F, 0xC0};
-    for (size_t place = 0; place < 4; ++place) {
+    for (size_t place = 0; place < 8; ++place) {
         for (Qor32u lead = 0xF0; lead <= 0xFF; ++lead) {
             for (Qor32u second = 0; second < 256; ++second) {
                 for (Qor8u third : tails) {
                     for (Qor8u fourth : tails) {
                         Bytes in = base;
-                        const size_t at = 16 + 4 * place;
+                        const size_t at = 4 * place;
                         in[at] = static_cast<Qor8u>(lead);
                         in[at + 1] = static_cast<Qor8u>(second);
                         in[at + 2] = third;
@@ -438,6 +439,85 @@ TEST(Utf8To16, FourByteRunsTruncatedAtEveryPosition)
         }
         expectAgreement(text, static_cast<Qor32s>(text.size()), false, "whole run");
         for (Qor32s cap = 0; cap <= 20; ++cap) expectAgreement(text, cap, lead & 1, "small capacity");
+    }
+}
+
+// Text beyond the first plane as the block decoders meet it: runs of
+// four-byte forms, alone or with ASCII or three-byte text between them, or
+// with a fault among them, at every length from 0 to 300 bytes and every
+// start offset within the widest block, the source against the lower guard
+// page or ending at the upper one, the destination ending at its guard page
+// with room for all, for half, or for one unit less than all; both byte
+// orders, against the reference and the scalar twin.
+TEST(Utf8To16, FourByteTextAtEveryLengthAndOffsetAgainstGuardPages)
+{
+    struct Kind {
+        const char* what;
+        int asciiPercent, threePercent, faultPercent;
+    };
+    static const Kind kinds[] = {
+        {"emoji", 0, 0, 0},
+        {"emoji with spaces", 8, 0, 0},
+        {"emoji among CJK", 0, 40, 0},
+        {"emoji with text", 40, 10, 0},
+        {"emoji with faults", 0, 0, 3},
+    };
+    constexpr size_t kMaxLen = 300;
+    const size_t widest = qortest::kAlignments;
+    GuardedRegion rs(kMaxLen + 2 * widest), rd(2 * kMaxLen + 64);
+    std::mt19937 rng(5151);
+    for (const Kind& k : kinds) {
+        Bytes text;
+        while (text.size() < kMaxLen) {
+            const int r = static_cast<int>(rng() % 100);
+            if (r < k.faultPercent) {
+                static const Qor8u faults[] = {0xF0, 0xF4, 0xF5, 0xF8, 0x80, 0xBF, 0xC0, 0xFF};
+                text.push_back(faults[rng() % 8]);
+            } else if (r < k.faultPercent + k.asciiPercent) {
+                text.push_back(static_cast<Qor8u>(0x20 + rng() % 95));
+            } else if (r < k.faultPercent + k.asciiPercent + k.threePercent) {
+                const Qor32u v = 0x4E00 + rng() % 0x5000;
+                text.push_back(static_cast<Qor8u>(0xE0 | (v >> 12)));
+                text.push_back(static_cast<Qor8u>(0x80 | ((v >> 6) & 63)));
+                text.push_back(static_cast<Qor8u>(0x80 | (v & 63)));
+            } else {
+                appendFourByte(text, rng() % 8 == 0 ? (rng() % 2 ? 0x10000 : 0x10FFFF) : 0x1F300 + rng() % 0x350);
+            }
+        }
+        text.resize(kMaxLen);
+        int failures = 0;
+        for (size_t n = 0; n <= kMaxLen; ++n) {
+            Units full;
+            const qorref::Converted all = qorref::utf8To16(text.data(), static_cast<Qor32s>(n), full, 1 << 20);
+            for (size_t place = 0; place < widest + 1; ++place) {
+                Qor8u* s = place < widest ? rs.startAt() + place : rs.endAt(n);
+                copyBytes(s, text.data(), n);
+                for (Qor32s cap : {all.written, all.written / 2, all.written - 1}) {
+                    if (cap < 0) continue;
+                    const bool be = ((n + place) & 1) != 0;
+                    Units want;
+                    const qorref::Converted w = qorref::utf8To16(text.data(), static_cast<Qor32s>(n), want, cap);
+                    Qor16u* d = rd.endAtAs<Qor16u>(static_cast<size_t>(cap));
+                    Qor32s consumed = -1, written = -1;
+                    ownConvertUTF_8u16u(s, static_cast<Qor32s>(n), d, cap, be, &consumed, &written);
+                    bool same = consumed == w.consumed && written == w.written;
+                    for (Qor32s i = 0; same && i < written; ++i) {
+                        Qor16u u;
+                        copyBytes(&u, d + i, 2);
+                        same = (be ? qorref::byteSwap(u) : u) == want[i];
+                    }
+                    Units twin(static_cast<size_t>(cap) + 1);
+                    Qor32s tc = -1, tw = -1;
+                    ownConvertUTF_8u16u_scalar(s, static_cast<Qor32s>(n), twin.data(), cap, be, &tc, &tw);
+                    const bool twinSame = tc == w.consumed && tw == w.written;
+                    if ((!same || !twinSame) && failures++ < 5) {
+                        ADD_FAILURE() << k.what << ": length " << n << " placement " << place << " cap " << cap
+                                      << ": kernel " << consumed << "/" << written << ", scalar " << tc << "/" << tw
+                                      << ", want " << w.consumed << "/" << w.written;
+                    }
+                }
+            }
+        }
     }
 }
 

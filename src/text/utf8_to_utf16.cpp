@@ -392,8 +392,9 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 }
                 continue;
             }
+            if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, src + i, dst, i, o)) continue;
 #ifdef __AVX2__
-            if (m == 0xFFFF && src[i] >= 0xF0 && n - i >= 32 && decodeBlock4x<BigEndian>(src + i, dst, i, o)) {
+            if (m == 0xFFFF && n - i >= 32 && decodeBlock4x<BigEndian>(src + i, dst, i, o)) {
                 // eight four-byte forms (emoji and other text beyond the first
                 // plane): so are the bytes after them, as a rule
                 while (n - i >= 32 && cap - o >= 16 && decodeBlock4x<BigEndian>(src + i, dst, i, o)) {
@@ -401,7 +402,6 @@ void convertVector(const Qor8u* src, Qor32s n, Qor16u* dst, Qor32s cap, Qor32s* 
                 continue;
             }
 #endif
-            if (n - i >= 48 && cap - o >= 48 && decodeBlock<BigEndian>(x, src + i, dst, i, o)) continue;
             if (m == 0xFFFF && decodeBlock4<BigEndian>(x, dst, i, o)) continue;
             const Qor32s stop = i + 16;
             // the ASCII bytes before the first other one

@@ -26,8 +26,8 @@
  * at once, the one to three bytes of every unit packed per four units by a
  * shuffle chosen by the units' lengths (another table of 256). Sixteen units
  * of surrogate pairs (emoji and other text beyond the first plane) give
- * eight four-byte forms at once, and the blocks after them are tried for
- * the same at once; so does a half of four pairs. Any other half with a
+ * eight four-byte forms at once, and so do the blocks after them while they
+ * are pairs too; a half of four pairs gives four. Any other half with a
  * surrogate goes one code point at a time with the rules of the scalar
  * twin, as does the tail (with 8-unit blocks of ASCII).
  *

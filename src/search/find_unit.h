@@ -5,18 +5,22 @@
  * the one-unit case of the set searches.
  *
  * Forward, for a source of more than four blocks: one unaligned block at
- * the source's start, then blocks aligned to W bytes from the next boundary
- * on (16-bit units at an odd address never reach one: unaligned blocks
- * straight after the first), 32 blocks a step at 16 bytes (512 bytes) and 8
- * at 32 (256 bytes) while a whole step lies below the end, then one step of
- * each smaller power of two down to four blocks where it fits, and whatever
- * is left is covered by the last four blocks of the source, unaligned,
- * which overlap units already tested (none of them a hit). A step only
- * tells whether it holds a hit, its compares combined in a tree; the block
- * that holds it is found again out of line, by halves, so the step keeps
- * no compare live (with legacy SSE encodings each block then costs a copy
- * of the sought vector, one compare with the block in memory and one OR).
- * Backward is the mirror image, from the end down.
+ * the source's start unless it starts on a W-byte boundary, then blocks
+ * aligned to W bytes from the boundary on (16-bit units at an odd address
+ * never reach one: unaligned blocks straight after the first), 32 blocks a
+ * step at 16 bytes (512 bytes) and 8 at 32 (256 bytes) while more than a
+ * whole step is left, then one step of each smaller power of two down to
+ * four blocks where it fits, and whatever is left is covered by the last
+ * four blocks of the source, unaligned, which may overlap units already
+ * tested (none of them a hit). So a source of whole steps on a boundary,
+ * 4 KiB at an aligned address say, is read once, block by block, and a hit
+ * in its last 64 bytes is found without a second read. A step only tells
+ * whether it holds a hit, its compares combined in a tree and read in the
+ * direction of the search; the block that holds it is found again out of
+ * line, by halves, so the step keeps no compare live (with legacy SSE
+ * encodings each block then costs a copy of the sought vector, one compare
+ * with the block in memory and one OR). Backward is the mirror image, from
+ * the end down.
  *
  * A source of one to four blocks is read as two or four blocks that start
  * at 0, one and two blocks in (clamped) and end at its end; one shorter than
@@ -75,19 +79,29 @@ inline typename Simd<W>::V hits(const T* at, typename Simd<W>::V v)
 }
 
 // The compares of the K blocks from q combined in a tree, none of them kept.
-template <int K, typename T, int W, bool Aligned>
+// The blocks are read in the direction of the search (forward: from q up;
+// backward: from the top down), so that the reads of a long source run one
+// way, as the hardware prefetchers expect.
+template <bool Forward, int K, typename T, int W, bool Aligned>
 inline typename Simd<W>::V hitsIn(const T* q, typename Simd<W>::V v)
 {
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
-    if constexpr (K == 1) return hits<W, T, Aligned>(q, v);
-    else return Simd<W>::bitOr(hitsIn<K / 2, T, W, Aligned>(q, v), hitsIn<K / 2, T, W, Aligned>(q + K / 2 * U, v));
+    if constexpr (K == 1) {
+        return hits<W, T, Aligned>(q, v);
+    } else if constexpr (Forward) {
+        const auto lower = hitsIn<Forward, K / 2, T, W, Aligned>(q, v);
+        return Simd<W>::bitOr(lower, hitsIn<Forward, K / 2, T, W, Aligned>(q + K / 2 * U, v));
+    } else {
+        const auto upper = hitsIn<Forward, K / 2, T, W, Aligned>(q + K / 2 * U, v);
+        return Simd<W>::bitOr(upper, hitsIn<Forward, K / 2, T, W, Aligned>(q, v));
+    }
 }
 
 // Whether any of the K blocks from q holds the unit.
-template <int K, typename T, int W, bool Aligned>
+template <bool Forward, int K, typename T, int W, bool Aligned>
 inline bool anyIn(const T* q, typename Simd<W>::V v)
 {
-    return Simd<W>::any(hitsIn<K, T, W, Aligned>(q, v));
+    return Simd<W>::any(hitsIn<Forward, K, T, W, Aligned>(q, v));
 }
 
 // The first (backward: last) hit in four blocks at first, first + U, third
@@ -127,10 +141,10 @@ inline Qor32s locateIn(const T* src, const T* q, typename Simd<W>::V v)
     } else {
         const T* const upper = q + K / 2 * U;
         if (Forward) {
-            if (anyIn<K / 2, T, W, false>(q, v)) return locateIn<Forward, K / 2, T, W>(src, q, v);
+            if (anyIn<Forward, K / 2, T, W, false>(q, v)) return locateIn<Forward, K / 2, T, W>(src, q, v);
             return locateIn<Forward, K / 2, T, W>(src, upper, v);
         }
-        if (anyIn<K / 2, T, W, false>(upper, v)) return locateIn<Forward, K / 2, T, W>(src, upper, v);
+        if (anyIn<Forward, K / 2, T, W, false>(upper, v)) return locateIn<Forward, K / 2, T, W>(src, upper, v);
         return locateIn<Forward, K / 2, T, W>(src, q, v);
     }
 }
@@ -157,21 +171,24 @@ template <bool Forward, typename T, int W, bool Aligned>
     constexpr int K = kStepBlocks<W>;
     constexpr Qor32s kStep = K * U;                             // units per step
     if (Forward) {
-        // p: the first unit not yet tested; [src, p) holds no hit.
-        const T* const stop = p + static_cast<size_t>(end - p) / kStep * kStep;
+        // p: the first unit not yet tested; [src, p) holds no hit. Whole
+        // steps while more than a step is left: the rest, 1 to kStep units,
+        // goes to the smaller steps, so that a source of whole steps ends
+        // with a four-block test that finds its hit without a second read.
+        const T* const stop = p + (static_cast<size_t>(end - p) - 1) / kStep * kStep;
         for (; p != stop; p += kStep) {
-            if (anyIn<K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, val);
+            if (anyIn<true, K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, val);
         }
         if (K > 16 && end - p >= 16 * U) {
-            if (anyIn<16, T, W, Aligned>(p, v)) return locate<true, 16, T, W>(src, p, val);
+            if (anyIn<true, 16, T, W, Aligned>(p, v)) return locate<true, 16, T, W>(src, p, val);
             p += 16 * U;
         }
         if (K > 8 && end - p >= 8 * U) {
-            if (anyIn<8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, val);
+            if (anyIn<true, 8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, val);
             p += 8 * U;
         }
         if (end - p >= 4 * U) {
-            if (anyIn<4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, val);
+            if (anyIn<true, 4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, val);
             p += 4 * U;
         }
         if (p == end) return -1;
@@ -181,22 +198,22 @@ template <bool Forward, typename T, int W, bool Aligned>
     }
     // Backward: p is one past the last unit not yet tested; [p, end) holds
     // no hit.
-    const T* const stop = p - static_cast<size_t>(p - src) / kStep * kStep;
+    const T* const stop = p - (static_cast<size_t>(p - src) - 1) / kStep * kStep;
     while (p != stop) {
         p -= kStep;
-        if (anyIn<K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, val);
+        if (anyIn<false, K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, val);
     }
     if (K > 16 && p - src >= 16 * U) {
         p -= 16 * U;
-        if (anyIn<16, T, W, Aligned>(p, v)) return locate<false, 16, T, W>(src, p, val);
+        if (anyIn<false, 16, T, W, Aligned>(p, v)) return locate<false, 16, T, W>(src, p, val);
     }
     if (K > 8 && p - src >= 8 * U) {
         p -= 8 * U;
-        if (anyIn<8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, val);
+        if (anyIn<false, 8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, val);
     }
     if (p - src >= 4 * U) {
         p -= 4 * U;
-        if (anyIn<4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, val);
+        if (anyIn<false, 4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, val);
     }
     if (p == src) return -1;
     // The first four blocks; those of their units from p on hold no hit.
@@ -272,8 +289,10 @@ template <bool Forward, typename T, int W>
         else return shortFind<Forward>(src, len, val);
     }
     if (len <= 4 * U) return few<Forward, T, W>(src, len, val);
-    const auto v = splat<W>(val);
     const T* const end = src + len;
+    // A start (backward: an end) on a W-byte boundary needs no first block.
+    if ((addressOf(Forward ? src : end) & (W - 1)) == 0) return blocks<Forward, T, W, true>(src, Forward ? src : end, end, val);
+    const auto v = splat<W>(val);
     // The first (backward: last) U units, all inside the source.
     const T* const edge = Forward ? src : end - U;
     if (const Qor32u m = S::mask(hits<W, T, false>(edge, v)))

@@ -163,8 +163,10 @@ template <bool Forward, int K, typename T, int W>
 template <int W>
 inline constexpr int kStepBlocks = W == 16 ? 32 : 8;
 
+// More than four blocks, from p (forward) or down from p (backward), p on a
+// W-byte boundary when Aligned.
 template <bool Forward, typename T, int W, bool Aligned>
-[[gnu::noinline]] Qor32s blocks(const T* src, const T* p, const T* end, T val)
+[[gnu::always_inline]] inline Qor32s blocks(const T* src, const T* p, const T* end, T val)
 {
     const auto v = splat<W>(val);
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));  // units per block
@@ -278,7 +280,10 @@ Qor32s few(const T* src, Qor32s len, T val)
 }
 
 // Forward: the smallest i with src[i] == val; backward: the largest; or -1.
-// The short paths are inlined into the caller, the block loop is not.
+// All of it is inlined into the caller but the search again by halves of
+// a step that holds a hit: a call to the block loop, its arguments and a
+// second splat of the unit cost more than a 1 KiB search takes in the AVX2
+// build.
 template <bool Forward, typename T, int W>
 [[gnu::always_inline]] inline Qor32s find(const T* src, Qor32s len, T val)
 {

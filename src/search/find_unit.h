@@ -10,11 +10,12 @@
  * never reach one: unaligned blocks straight after the first), 32 blocks a
  * step at 16 bytes (512 bytes) and 8 at 32 (256 bytes) while more than a
  * whole step is left, then one step of each smaller power of two down to
- * four blocks where it fits, and whatever is left is covered by the last
- * four blocks of the source, unaligned, which may overlap units already
- * tested (none of them a hit). So a source of whole steps on a boundary,
- * 4 KiB at an aligned address say, is read once, block by block, and a hit
- * in its last 64 bytes is found without a second read. A step only tells
+ * four blocks while more than it is left, and the 1 to 4 blocks left are
+ * covered by the last four blocks of the source, unaligned, which may
+ * overlap units already tested (none of them a hit). So a source of whole
+ * steps on a boundary, 4 KiB at an aligned address say, is read once,
+ * block by block, and a hit in its last four blocks is found without a
+ * second read. A step only tells
  * whether it holds a hit, its compares combined in a tree and read in the
  * direction of the search; the block that holds it is found again out of
  * line, by halves, so the step keeps no compare live (with legacy SSE
@@ -109,7 +110,7 @@ inline bool anyIn(const T* q, typename Simd<W>::V v)
 // most a block after the one before (they may overlap), so the first block
 // with a hit holds the first hit, and the last block the last.
 template <bool Forward, typename T, int W>
-inline Qor32s fourAt(const T* src, const T* first, const T* third, const T* last, typename Simd<W>::V v)
+[[gnu::always_inline]] inline Qor32s fourAt(const T* src, const T* first, const T* third, const T* last, typename Simd<W>::V v)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
@@ -174,28 +175,30 @@ template <bool Forward, typename T, int W, bool Aligned>
     constexpr Qor32s kStep = K * U;                             // units per step
     if (Forward) {
         // p: the first unit not yet tested; [src, p) holds no hit. Whole
-        // steps while more than a step is left: the rest, 1 to kStep units,
-        // goes to the smaller steps, so that a source of whole steps ends
-        // with a four-block test that finds its hit without a second read.
+        // steps while more than a step is left, then a smaller step of each
+        // size while more than it is left: what remains, 1 to 4 blocks, is
+        // covered by the last four blocks. So a source of whole steps ends
+        // with four blocks read once, and a hit in its last 64 bytes (or
+        // 128) is found without a second read.
         const T* const stop = p + (static_cast<size_t>(end - p) - 1) / kStep * kStep;
         for (; p != stop; p += kStep) {
             if (anyIn<true, K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, val);
         }
-        if (K > 16 && end - p >= 16 * U) {
+        if (K > 16 && end - p > 16 * U) {
             if (anyIn<true, 16, T, W, Aligned>(p, v)) return locate<true, 16, T, W>(src, p, val);
             p += 16 * U;
         }
-        if (K > 8 && end - p >= 8 * U) {
+        if (K > 8 && end - p > 8 * U) {
             if (anyIn<true, 8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, val);
             p += 8 * U;
         }
-        if (end - p >= 4 * U) {
+        if (end - p > 4 * U) {
             if (anyIn<true, 4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, val);
             p += 4 * U;
         }
-        if (p == end) return -1;
-        // The last four blocks (the source has more); those of their units
-        // below p hold no hit, so their lowest hit is at p or above.
+        // The last four blocks (the source has more than four); those of
+        // their units below p hold no hit, so their lowest hit is at p or
+        // above.
         return fourAt<true, T, W>(src, end - 4 * U, end - 2 * U, end - U, v);
     }
     // Backward: p is one past the last unit not yet tested; [p, end) holds
@@ -205,19 +208,18 @@ template <bool Forward, typename T, int W, bool Aligned>
         p -= kStep;
         if (anyIn<false, K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, val);
     }
-    if (K > 16 && p - src >= 16 * U) {
+    if (K > 16 && p - src > 16 * U) {
         p -= 16 * U;
         if (anyIn<false, 16, T, W, Aligned>(p, v)) return locate<false, 16, T, W>(src, p, val);
     }
-    if (K > 8 && p - src >= 8 * U) {
+    if (K > 8 && p - src > 8 * U) {
         p -= 8 * U;
         if (anyIn<false, 8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, val);
     }
-    if (p - src >= 4 * U) {
+    if (p - src > 4 * U) {
         p -= 4 * U;
         if (anyIn<false, 4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, val);
     }
-    if (p == src) return -1;
     // The first four blocks; those of their units from p on hold no hit.
     return fourAt<false, T, W>(src, src, src + 2 * U, src + 3 * U, v);
 }
@@ -228,7 +230,7 @@ template <bool Forward, typename T, int W, bool Aligned>
 // nbytes - 8 + b); the overlap counts twice, which leaves the first and the
 // last hit where they are.
 template <bool Forward, typename T>
-Qor32s shortFind(const T* src, Qor32s len, T val)
+[[gnu::always_inline]] inline Qor32s shortFind(const T* src, Qor32s len, T val)
 {
     const Qor8u* const s = reinterpret_cast<const Qor8u*>(src);
     const int nbytes = len * static_cast<int>(sizeof(T));
@@ -259,7 +261,7 @@ Qor32s shortFind(const T* src, Qor32s len, T val)
 // One to four blocks: at 0 and len - U, and for more than two blocks at U
 // and min(2U, len - U) as well.
 template <bool Forward, typename T, int W>
-Qor32s few(const T* src, Qor32s len, T val)
+[[gnu::always_inline]] inline Qor32s few(const T* src, Qor32s len, T val)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
@@ -293,7 +295,9 @@ template <bool Forward, typename T, int W>
         if constexpr (W > 16) return find<Forward, T, W / 2>(src, len, val);
         else return shortFind<Forward>(src, len, val);
     }
-    if (len <= 4 * U) return few<Forward, T, W>(src, len, val);
+    // Laid out straight after the entry: the block loop is long, and a
+    // short source would otherwise jump around it.
+    if (len <= 4 * U) [[likely]] return few<Forward, T, W>(src, len, val);
     const T* const end = src + len;
     // A start (backward: an end) on a W-byte boundary needs no first block.
     if ((addressOf(Forward ? src : end) & (W - 1)) == 0) return blocks<Forward, T, W, true>(src, Forward ? src : end, end, val);

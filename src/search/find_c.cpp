@@ -39,7 +39,7 @@ QORCH_FUNC(QorStatus) qorsFindC_8u(const Qor8u* src, Qor32s len, Qor8u valFind, 
 {
     if (src == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0) return qorStsLength;
-    *pIndex = ownFindC_8u_sse2(src, len, valFind);
+    *pIndex = find<true, Qor8u, kSimdWidth>(src, len, valFind);  // inlined: no call on short sources
     return qorStsOk;
 }
 
@@ -47,7 +47,7 @@ QORCH_FUNC(QorStatus) qorsFindC_16u(const Qor16u* src, Qor32s len, Qor16u valFin
 {
     if (src == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0) return qorStsLength;
-    *pIndex = ownFindC_16u_sse2(src, len, valFind);
+    *pIndex = find<true, Qor16u, kSimdWidth>(src, len, valFind);
     return qorStsOk;
 }
 

@@ -22,7 +22,7 @@ QORCH_FUNC(QorStatus) qorsFindRevC_8u(const Qor8u* src, Qor32s len, Qor8u valFin
 {
     if (src == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0) return qorStsLength;
-    *pIndex = ownFindRevC_8u_sse2(src, len, valFind);
+    *pIndex = find<false, Qor8u, kSimdWidth>(src, len, valFind);  // inlined: no call on short sources
     return qorStsOk;
 }
 
@@ -30,6 +30,6 @@ QORCH_FUNC(QorStatus) qorsFindRevC_16u(const Qor16u* src, Qor32s len, Qor16u val
 {
     if (src == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (len < 0) return qorStsLength;
-    *pIndex = ownFindRevC_16u_sse2(src, len, valFind);
+    *pIndex = find<false, Qor16u, kSimdWidth>(src, len, valFind);
     return qorStsOk;
 }

@@ -5,18 +5,23 @@
  * the one-unit case of the set searches.
  *
  * Forward, for a source of more than four blocks: one unaligned block at
- * the source's start, then blocks aligned to W bytes from the next boundary
- * on (16-bit units at an odd address never reach one: unaligned blocks
- * straight after the first), 32 blocks a step at 16 bytes (512 bytes) and 8
- * at 32 (256 bytes) while a whole step lies below the end, then one step of
- * each smaller power of two down to four blocks where it fits, and whatever
- * is left is covered by the last four blocks of the source, unaligned,
- * which overlap units already tested (none of them a hit). A step only
- * tells whether it holds a hit, its compares combined in a tree; the block
- * that holds it is found again out of line, by halves, so the step keeps
- * no compare live (with legacy SSE encodings each block then costs a copy
- * of the sought vector, one compare with the block in memory and one OR).
- * Backward is the mirror image, from the end down.
+ * the source's start unless it starts on a W-byte boundary, then blocks
+ * aligned to W bytes from the boundary on (16-bit units at an odd address
+ * never reach one: unaligned blocks straight after the first), 32 blocks a
+ * step at 16 bytes (512 bytes) and 8 at 32 (256 bytes) while more than a
+ * whole step is left, then one step of each smaller power of two down to
+ * four blocks while more than it is left, and the 1 to 4 blocks left are
+ * covered by the last four blocks of the source, unaligned, which may
+ * overlap units already tested (none of them a hit). So a source of whole
+ * steps on a boundary, 4 KiB at an aligned address say, is read once,
+ * block by block, and a hit in its last four blocks is found without a
+ * second read. A step only tells
+ * whether it holds a hit, its compares combined in a tree and read in the
+ * direction of the search; the block that holds it is found again out of
+ * line, by halves, so the step keeps no compare live (with legacy SSE
+ * encodings each block then costs a copy of the sought vector, one compare
+ * with the block in memory and one OR). Backward is the mirror image, from
+ * the end down.
  *
  * A source of one to four blocks is read as two or four blocks that start
  * at 0, one and two blocks in (clamped) and end at its end; one shorter than
@@ -75,19 +80,29 @@ inline typename Simd<W>::V hits(const T* at, typename Simd<W>::V v)
 }
 
 // The compares of the K blocks from q combined in a tree, none of them kept.
-template <int K, typename T, int W, bool Aligned>
+// The blocks are read in the direction of the search (forward: from q up;
+// backward: from the top down), so that the reads of a long source run one
+// way, as the hardware prefetchers expect.
+template <bool Forward, int K, typename T, int W, bool Aligned>
 inline typename Simd<W>::V hitsIn(const T* q, typename Simd<W>::V v)
 {
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
-    if constexpr (K == 1) return hits<W, T, Aligned>(q, v);
-    else return Simd<W>::bitOr(hitsIn<K / 2, T, W, Aligned>(q, v), hitsIn<K / 2, T, W, Aligned>(q + K / 2 * U, v));
+    if constexpr (K == 1) {
+        return hits<W, T, Aligned>(q, v);
+    } else if constexpr (Forward) {
+        const auto lower = hitsIn<Forward, K / 2, T, W, Aligned>(q, v);
+        return Simd<W>::bitOr(lower, hitsIn<Forward, K / 2, T, W, Aligned>(q + K / 2 * U, v));
+    } else {
+        const auto upper = hitsIn<Forward, K / 2, T, W, Aligned>(q + K / 2 * U, v);
+        return Simd<W>::bitOr(upper, hitsIn<Forward, K / 2, T, W, Aligned>(q, v));
+    }
 }
 
 // Whether any of the K blocks from q holds the unit.
-template <int K, typename T, int W, bool Aligned>
+template <bool Forward, int K, typename T, int W, bool Aligned>
 inline bool anyIn(const T* q, typename Simd<W>::V v)
 {
-    return Simd<W>::any(hitsIn<K, T, W, Aligned>(q, v));
+    return Simd<W>::any(hitsIn<Forward, K, T, W, Aligned>(q, v));
 }
 
 // The first (backward: last) hit in four blocks at first, first + U, third
@@ -95,7 +110,7 @@ inline bool anyIn(const T* q, typename Simd<W>::V v)
 // most a block after the one before (they may overlap), so the first block
 // with a hit holds the first hit, and the last block the last.
 template <bool Forward, typename T, int W>
-inline Qor32s fourAt(const T* src, const T* first, const T* third, const T* last, typename Simd<W>::V v)
+[[gnu::always_inline]] inline Qor32s fourAt(const T* src, const T* first, const T* third, const T* last, typename Simd<W>::V v)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
@@ -127,10 +142,10 @@ inline Qor32s locateIn(const T* src, const T* q, typename Simd<W>::V v)
     } else {
         const T* const upper = q + K / 2 * U;
         if (Forward) {
-            if (anyIn<K / 2, T, W, false>(q, v)) return locateIn<Forward, K / 2, T, W>(src, q, v);
+            if (anyIn<Forward, K / 2, T, W, false>(q, v)) return locateIn<Forward, K / 2, T, W>(src, q, v);
             return locateIn<Forward, K / 2, T, W>(src, upper, v);
         }
-        if (anyIn<K / 2, T, W, false>(upper, v)) return locateIn<Forward, K / 2, T, W>(src, upper, v);
+        if (anyIn<Forward, K / 2, T, W, false>(upper, v)) return locateIn<Forward, K / 2, T, W>(src, upper, v);
         return locateIn<Forward, K / 2, T, W>(src, q, v);
     }
 }
@@ -149,56 +164,62 @@ template <bool Forward, int K, typename T, int W>
 template <int W>
 inline constexpr int kStepBlocks = W == 16 ? 32 : 8;
 
+// More than four blocks, from p (forward) or down from p (backward), p on a
+// W-byte boundary when Aligned.
 template <bool Forward, typename T, int W, bool Aligned>
-[[gnu::noinline]] Qor32s blocks(const T* src, const T* p, const T* end, T val)
+[[gnu::always_inline]] inline Qor32s blocks(const T* src, const T* p, const T* end, T val)
 {
     const auto v = splat<W>(val);
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));  // units per block
     constexpr int K = kStepBlocks<W>;
     constexpr Qor32s kStep = K * U;                             // units per step
     if (Forward) {
-        // p: the first unit not yet tested; [src, p) holds no hit.
-        const T* const stop = p + static_cast<size_t>(end - p) / kStep * kStep;
+        // p: the first unit not yet tested; [src, p) holds no hit. Whole
+        // steps while more than a step is left, then a smaller step of each
+        // size while more than it is left: what remains, 1 to 4 blocks, is
+        // covered by the last four blocks. So a source of whole steps ends
+        // with four blocks read once, and a hit in its last 64 bytes (or
+        // 128) is found without a second read.
+        const T* const stop = p + (static_cast<size_t>(end - p) - 1) / kStep * kStep;
         for (; p != stop; p += kStep) {
-            if (anyIn<K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, val);
+            if (anyIn<true, K, T, W, Aligned>(p, v)) return locate<true, K, T, W>(src, p, val);
         }
-        if (K > 16 && end - p >= 16 * U) {
-            if (anyIn<16, T, W, Aligned>(p, v)) return locate<true, 16, T, W>(src, p, val);
+        if (K > 16 && end - p > 16 * U) {
+            if (anyIn<true, 16, T, W, Aligned>(p, v)) return locate<true, 16, T, W>(src, p, val);
             p += 16 * U;
         }
-        if (K > 8 && end - p >= 8 * U) {
-            if (anyIn<8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, val);
+        if (K > 8 && end - p > 8 * U) {
+            if (anyIn<true, 8, T, W, Aligned>(p, v)) return locate<true, 8, T, W>(src, p, val);
             p += 8 * U;
         }
-        if (end - p >= 4 * U) {
-            if (anyIn<4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, val);
+        if (end - p > 4 * U) {
+            if (anyIn<true, 4, T, W, Aligned>(p, v)) return locate<true, 4, T, W>(src, p, val);
             p += 4 * U;
         }
-        if (p == end) return -1;
-        // The last four blocks (the source has more); those of their units
-        // below p hold no hit, so their lowest hit is at p or above.
+        // The last four blocks (the source has more than four); those of
+        // their units below p hold no hit, so their lowest hit is at p or
+        // above.
         return fourAt<true, T, W>(src, end - 4 * U, end - 2 * U, end - U, v);
     }
     // Backward: p is one past the last unit not yet tested; [p, end) holds
     // no hit.
-    const T* const stop = p - static_cast<size_t>(p - src) / kStep * kStep;
+    const T* const stop = p - (static_cast<size_t>(p - src) - 1) / kStep * kStep;
     while (p != stop) {
         p -= kStep;
-        if (anyIn<K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, val);
+        if (anyIn<false, K, T, W, Aligned>(p, v)) return locate<false, K, T, W>(src, p, val);
     }
-    if (K > 16 && p - src >= 16 * U) {
+    if (K > 16 && p - src > 16 * U) {
         p -= 16 * U;
-        if (anyIn<16, T, W, Aligned>(p, v)) return locate<false, 16, T, W>(src, p, val);
+        if (anyIn<false, 16, T, W, Aligned>(p, v)) return locate<false, 16, T, W>(src, p, val);
     }
-    if (K > 8 && p - src >= 8 * U) {
+    if (K > 8 && p - src > 8 * U) {
         p -= 8 * U;
-        if (anyIn<8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, val);
+        if (anyIn<false, 8, T, W, Aligned>(p, v)) return locate<false, 8, T, W>(src, p, val);
     }
-    if (p - src >= 4 * U) {
+    if (p - src > 4 * U) {
         p -= 4 * U;
-        if (anyIn<4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, val);
+        if (anyIn<false, 4, T, W, Aligned>(p, v)) return locate<false, 4, T, W>(src, p, val);
     }
-    if (p == src) return -1;
     // The first four blocks; those of their units from p on hold no hit.
     return fourAt<false, T, W>(src, src, src + 2 * U, src + 3 * U, v);
 }
@@ -209,7 +230,7 @@ template <bool Forward, typename T, int W, bool Aligned>
 // nbytes - 8 + b); the overlap counts twice, which leaves the first and the
 // last hit where they are.
 template <bool Forward, typename T>
-Qor32s shortFind(const T* src, Qor32s len, T val)
+[[gnu::always_inline]] inline Qor32s shortFind(const T* src, Qor32s len, T val)
 {
     const Qor8u* const s = reinterpret_cast<const Qor8u*>(src);
     const int nbytes = len * static_cast<int>(sizeof(T));
@@ -240,7 +261,7 @@ Qor32s shortFind(const T* src, Qor32s len, T val)
 // One to four blocks: at 0 and len - U, and for more than two blocks at U
 // and min(2U, len - U) as well.
 template <bool Forward, typename T, int W>
-Qor32s few(const T* src, Qor32s len, T val)
+[[gnu::always_inline]] inline Qor32s few(const T* src, Qor32s len, T val)
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
@@ -261,7 +282,10 @@ Qor32s few(const T* src, Qor32s len, T val)
 }
 
 // Forward: the smallest i with src[i] == val; backward: the largest; or -1.
-// The short paths are inlined into the caller, the block loop is not.
+// All of it is inlined into the caller but the search again by halves of
+// a step that holds a hit: a call to the block loop, its arguments and a
+// second splat of the unit cost more than a 1 KiB search takes in the AVX2
+// build.
 template <bool Forward, typename T, int W>
 [[gnu::always_inline]] inline Qor32s find(const T* src, Qor32s len, T val)
 {
@@ -271,9 +295,13 @@ template <bool Forward, typename T, int W>
         if constexpr (W > 16) return find<Forward, T, W / 2>(src, len, val);
         else return shortFind<Forward>(src, len, val);
     }
-    if (len <= 4 * U) return few<Forward, T, W>(src, len, val);
-    const auto v = splat<W>(val);
+    // Laid out straight after the entry: the block loop is long, and a
+    // short source would otherwise jump around it.
+    if (len <= 4 * U) [[likely]] return few<Forward, T, W>(src, len, val);
     const T* const end = src + len;
+    // A start (backward: an end) on a W-byte boundary needs no first block.
+    if ((addressOf(Forward ? src : end) & (W - 1)) == 0) return blocks<Forward, T, W, true>(src, Forward ? src : end, end, val);
+    const auto v = splat<W>(val);
     // The first (backward: last) U units, all inside the source.
     const T* const edge = Forward ? src : end - U;
     if (const Qor32u m = S::mask(hits<W, T, false>(edge, v)))

@@ -17,12 +17,13 @@ namespace findctest {
 
 using qortest::GuardedRegion;
 
-// Every length 0..300, then lengths around block and page sizes.
+// Every length 0..300, then lengths around block, step and page sizes
+// (whole steps of 256 and 512 bytes among them).
 inline std::vector<size_t> sweepLengths()
 {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
-    for (size_t n : {511u, 512u, 1000u, 4095u, 4096u, 4097u, 5000u, 65537u}) lengths.push_back(n);
+    for (size_t n : {511u, 512u, 513u, 1000u, 1024u, 1536u, 2048u, 4095u, 4096u, 4097u, 5000u, 65537u}) lengths.push_back(n);
     return lengths;
 }
 

@@ -132,13 +132,15 @@ TEST(FindC, SixteenBit_EveryLengthOffsetAndHit_AgreesWithReference)
 // 256, 128 and 64 bytes and the overlapping four-block end after them: a
 // hit at every position, alone and with a second hit mirrored about the
 // middle, so the block that holds the first (last) hit is found in every
-// half and quarter of a step.
+// half and quarter of a step. Whole numbers of steps (1024 and 1536 bytes)
+// at offset 0 start and end on a boundary of either width, where no first
+// block is read and the last step goes to the smaller ones.
 template <typename T>
 void everyPositionAcrossSteps()
 {
     GuardedRegion region(2100 * sizeof(T) + 64);
     const T val = static_cast<T>(0x61);
-    for (size_t bytes : {size_t{529}, size_t{1040}, size_t{1100}, size_t{1535}, size_t{2047}}) {
+    for (size_t bytes : {size_t{529}, size_t{1024}, size_t{1040}, size_t{1100}, size_t{1535}, size_t{1536}, size_t{2047}}) {
         const size_t n = bytes / sizeof(T);
         for (Side side : kSides) {
             for (size_t off : {size_t{0}, size_t{1}, size_t{13}, size_t{16}}) {

@@ -30,26 +30,56 @@ using namespace qorcmp;
 
 namespace {
 
+/* Signed greater-than of bytes and of 16-bit lanes, x > y, as the one
+ * instruction it is: the compiler otherwise turns a compare with a constant
+ * second operand into the reversed compare and a negation, two operations
+ * and a copy of the constant where one does. */
+inline __m128i greater8(__m128i x, __m128i y)
+{
+#ifdef __AVX__
+    __m128i r;
+    asm("vpcmpgtb %2, %1, %0" : "=x"(r) : "x"(x), "x"(y));
+    return r;
+#else
+    asm("pcmpgtb %1, %0" : "+x"(x) : "x"(y));
+    return x;
+#endif
+}
+
+inline __m128i greater16(__m128i x, __m128i y)
+{
+#ifdef __AVX__
+    __m128i r;
+    asm("vpcmpgtw %2, %1, %0" : "=x"(r) : "x"(x), "x"(y));
+    return r;
+#else
+    asm("pcmpgtw %1, %0" : "+x"(x) : "x"(y));
+    return x;
+#endif
+}
+
 /* Both sides folded in one pass: the folded units of x and y are equal
- * exactly when x ^ y is 0, or is 0x20 and x | 0x20 is a letter 'a'..'z'
- * (then one unit is the other's other case). So the block's difference is
- * x ^ y with bit 5 forgiven in the lanes where x | 0x20 is a letter; a
- * lane is equal when nothing is left. */
+ * exactly when x ^ y is 0, or is 0x20 and y | 0x20 is a letter 'a'..'z'
+ * (then one unit is the other's other case; x | 0x20 is the same unit). So
+ * the block's difference is x ^ y with bit 5 forgiven in the lanes where
+ * y | 0x20 is a letter; a lane is equal when nothing is left. The letter
+ * test is a "not a letter" compare (letters moved to the bottom of the
+ * signed range, so the block stays in its register and no constant is
+ * copied), kept as a mask of every bit but bit 5 or of all bits. */
 inline __m128i residue8(__m128i x, __m128i y)
 {
-    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
-    const __m128i shifted = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 97)));
-    const __m128i letter = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
-    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), _mm_xor_si128(x, y));
+    const __m128i shifted = _mm_add_epi8(_mm_or_si128(y, _mm_set1_epi8(0x20)), _mm_set1_epi8(static_cast<char>(128 - 97)));
+    const __m128i notLetter = greater8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 25)));
+    return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(notLetter, _mm_set1_epi8(static_cast<char>(0xDF))));
 }
 
 /* The same in each 16-bit lane (the high byte must be 0 for a letter). */
 inline __m128i residue16(__m128i x, __m128i y)
 {
-    const __m128i lower = _mm_or_si128(x, _mm_set1_epi16(0x20));
-    const __m128i shifted = _mm_add_epi16(lower, _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
-    const __m128i letter = _mm_cmplt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 26)));
-    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi16(0x20)), _mm_xor_si128(x, y));
+    const __m128i shifted =
+        _mm_add_epi16(_mm_or_si128(y, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
+    const __m128i notLetter = greater16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 25)));
+    return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(notLetter, _mm_set1_epi16(static_cast<short>(0xFFDF))));
 }
 
 #ifdef __AVX2__
@@ -94,6 +124,40 @@ inline unsigned blockDiff(__m128i x, __m128i y)
     return differing<Unit>(residue<Unit>(x, y));
 }
 
+inline bool allZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+
+/* Whether the 64 bytes at a and b are equal as they stand: one compare a
+ * block, the four joined before one mask. */
+template <bool AlignedB>
+inline bool same64(const Qor8u* a, const Qor8u* b)
+{
+    const __m128i e0 = _mm_cmpeq_epi8(loadU(a), load<AlignedB>(b));
+    const __m128i e1 = _mm_cmpeq_epi8(loadU(a + 16), load<AlignedB>(b + 16));
+    const __m128i e2 = _mm_cmpeq_epi8(loadU(a + 32), load<AlignedB>(b + 32));
+    const __m128i e3 = _mm_cmpeq_epi8(loadU(a + 48), load<AlignedB>(b + 48));
+    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF;
+}
+
+/* Whether the 128 bytes at a and b are equal ignoring case: eight folded
+ * blocks joined before one test. */
+template <int Unit, bool AlignedB>
+inline bool folded128(const Qor8u* a, const Qor8u* b)
+{
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k) r[k] = residue<Unit>(loadU(a + 16 * k), load<AlignedB>(b + 16 * k));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(r[0], r[1]), _mm_or_si128(r[2], r[3])),
+                                     _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7])));
+    return allZero(any);
+}
+
+/* The folded loop runs this many bytes after the plain compare first finds
+ * a difference, twice as many after each later one (up to kFoldedMost), and
+ * the plain compare is tried again after each run: text that differs in
+ * case all along pays for one plain step now and then, text equal as it
+ * stands runs at the plain compare's speed. */
+constexpr size_t kFoldedFirst = 1024;
+constexpr size_t kFoldedMost = size_t{1} << 16;
+
 template <int Unit, bool AlignedB>
 size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
@@ -104,22 +168,17 @@ size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
         if (_mm256_testz_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r0, r1))) continue;
         break;  // the 16-byte steps below find the first difference
     }
-#endif
-    for (; i + 64 <= nbytes; i += 64) {
-        const __m128i r0 = residue<Unit>(loadU(a + i), load<AlignedB>(b + i));
-        const __m128i r1 = residue<Unit>(loadU(a + i + 16), load<AlignedB>(b + i + 16));
-        const __m128i r2 = residue<Unit>(loadU(a + i + 32), load<AlignedB>(b + i + 32));
-        const __m128i r3 = residue<Unit>(loadU(a + i + 48), load<AlignedB>(b + i + 48));
-        const __m128i any = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) continue;
-        unsigned m = differing<Unit>(r0);
-        if (m != 0) return i + lowBit(m);
-        m = differing<Unit>(r1);
-        if (m != 0) return i + 16 + lowBit(m);
-        m = differing<Unit>(r2);
-        if (m != 0) return i + 32 + lowBit(m);
-        return i + 48 + lowBit(differing<Unit>(r3));
+#else
+    size_t run = kFoldedFirst;
+    while (i + 128 <= nbytes) {
+        while (i + 64 <= nbytes && same64<AlignedB>(a + i, b + i)) i += 64;
+        // the folded steps, from the block pair that differs as it stands
+        const size_t stop = nbytes - i > run ? i + run : nbytes;
+        while (i + 128 <= stop && folded128<Unit, AlignedB>(a + i, b + i)) i += 128;
+        if (i + 128 <= stop) break;  // a folded difference: the 16-byte steps below find it
+        if (run < kFoldedMost) run *= 2;
     }
+#endif
     for (; i + 16 <= nbytes; i += 16) {
         const unsigned m = blockDiff<Unit>(loadU(a + i), load<AlignedB>(b + i));
         if (m != 0) return i + lowBit(m);

@@ -138,16 +138,70 @@ inline bool same64(const Qor8u* a, const Qor8u* b)
     return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF;
 }
 
-/* Whether the 128 bytes at a and b are equal ignoring case: eight folded
- * blocks joined before one test. */
-template <int Unit, bool AlignedB>
-inline bool folded128(const Qor8u* a, const Qor8u* b)
+/* Whether the Bytes bytes at a and b (128 or 256) are equal ignoring case:
+ * the folded blocks joined before one test. */
+template <int Unit, bool AlignedB, int Bytes = 128>
+inline bool folded(const Qor8u* a, const Qor8u* b)
 {
-    __m128i r[8];
-    for (int k = 0; k < 8; ++k) r[k] = residue<Unit>(loadU(a + 16 * k), load<AlignedB>(b + 16 * k));
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(r[0], r[1]), _mm_or_si128(r[2], r[3])),
-                                     _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7])));
+#if defined(__x86_64__) && !defined(__AVX__)
+    // The same operations written out, two blocks at a time into two
+    // chains: left to itself the compiler reads the second block twice,
+    // or hoists the loads of all eight and runs out of registers. Each
+    // block is two loads and seven operations (exclusive or, the letter
+    // test's or, add and compare, the mask's or, and, and the join), the
+    // second block read once into the register the letter test works in.
+    constexpr bool wide = Unit == 2;
+    const __m128i bit5 = wide ? _mm_set1_epi16(0x20) : _mm_set1_epi8(0x20);
+    const __m128i toBottom = wide ? _mm_set1_epi16(static_cast<short>(0x8000 - 97)) : _mm_set1_epi8(static_cast<char>(128 - 97));
+    const __m128i lastLetter = wide ? _mm_set1_epi16(static_cast<short>(-32768 + 25)) : _mm_set1_epi8(static_cast<char>(-128 + 25));
+    const __m128i notBit5 = wide ? _mm_set1_epi16(static_cast<short>(0xFFDF)) : _mm_set1_epi8(static_cast<char>(0xDF));
+    __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
+    for (int k = 0; k < Bytes / 16; k += 2) {
+        __m128i x0, y0, x1, y1;
+        const __m128i* pa = reinterpret_cast<const __m128i*>(a + 16 * k);
+        const __m128i* pb = reinterpret_cast<const __m128i*>(b + 16 * k);
+#define QORCH_FOLD_PAIR(LOADB, ADD, GREATER)                                                                           \
+    asm(LOADB " %[b0], %[y0]\n\t"                                                                                     \
+        LOADB " %[b1], %[y1]\n\t"                                                                                     \
+        "movdqu %[a0], %[x0]\n\t"                                                                                     \
+        "movdqu %[a1], %[x1]\n\t"                                                                                     \
+        "pxor %[y0], %[x0]\n\t"                                                                                       \
+        "pxor %[y1], %[x1]\n\t"                                                                                       \
+        "por %[bit5], %[y0]\n\t"                                                                                      \
+        "por %[bit5], %[y1]\n\t"                                                                                      \
+        ADD " %[toBottom], %[y0]\n\t"                                                                                 \
+        ADD " %[toBottom], %[y1]\n\t"                                                                                 \
+        GREATER " %[last], %[y0]\n\t"                                                                                 \
+        GREATER " %[last], %[y1]\n\t"                                                                                 \
+        "por %[notBit5], %[y0]\n\t"                                                                                   \
+        "por %[notBit5], %[y1]\n\t"                                                                                   \
+        "pand %[x0], %[y0]\n\t"                                                                                       \
+        "pand %[x1], %[y1]\n\t"                                                                                       \
+        "por %[y0], %[acc0]\n\t"                                                                                      \
+        "por %[y1], %[acc1]"                                                                                           \
+        : [x0] "=&x"(x0), [y0] "=&x"(y0), [x1] "=&x"(x1), [y1] "=&x"(y1), [acc0] "+x"(acc0), [acc1] "+x"(acc1)      \
+        : [a0] "m"(pa[0]), [a1] "m"(pa[1]), [b0] "m"(pb[0]), [b1] "m"(pb[1]), [bit5] "x"(bit5),                     \
+          [toBottom] "x"(toBottom), [last] "x"(lastLetter), [notBit5] "x"(notBit5))
+        if (wide) {
+            if (AlignedB) QORCH_FOLD_PAIR("movdqa", "paddw", "pcmpgtw");
+            else QORCH_FOLD_PAIR("movdqu", "paddw", "pcmpgtw");
+        } else {
+            if (AlignedB) QORCH_FOLD_PAIR("movdqa", "paddb", "pcmpgtb");
+            else QORCH_FOLD_PAIR("movdqu", "paddb", "pcmpgtb");
+        }
+#undef QORCH_FOLD_PAIR
+    }
+    return allZero(_mm_or_si128(acc0, acc1));
+#else
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < Bytes / 16; k += 8) {
+        __m128i r[8];
+        for (int j = 0; j < 8; ++j) r[j] = residue<Unit>(loadU(a + 16 * (k + j)), load<AlignedB>(b + 16 * (k + j)));
+        any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_or_si128(r[0], r[1]), _mm_or_si128(r[2], r[3])),
+                                             _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7]))));
+    }
     return allZero(any);
+#endif
 }
 
 /* The folded loop runs this many bytes after the plain compare first finds
@@ -155,7 +209,7 @@ inline bool folded128(const Qor8u* a, const Qor8u* b)
  * the plain compare is tried again after each run: text that differs in
  * case all along pays for one plain step now and then, text equal as it
  * stands runs at the plain compare's speed. */
-constexpr size_t kFoldedFirst = 1024;
+constexpr size_t kFoldedFirst = 4096;
 constexpr size_t kFoldedMost = size_t{1} << 16;
 
 template <int Unit, bool AlignedB>
@@ -170,13 +224,21 @@ size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
     }
 #else
     size_t run = kFoldedFirst;
-    while (i + 128 <= nbytes) {
+    while (i + 256 <= nbytes) {
         while (i + 64 <= nbytes && same64<AlignedB>(a + i, b + i)) i += 64;
         // the folded steps, from the block pair that differs as it stands
         const size_t stop = nbytes - i > run ? i + run : nbytes;
-        while (i + 128 <= stop && folded128<Unit, AlignedB>(a + i, b + i)) i += 128;
-        if (i + 128 <= stop) break;  // a folded difference: the 16-byte steps below find it
+        while (i + 256 <= stop && folded<Unit, AlignedB, 256>(a + i, b + i)) i += 256;
+        if (i + 256 <= stop) break;  // a folded difference: the steps below find it
+        if (stop == nbytes) break;    // fewer than 256 bytes left
         if (run < kFoldedMost) run *= 2;
+    }
+    if (i + 128 <= nbytes && folded<Unit, AlignedB>(a + i, b + i)) i += 128;
+    // Fewer than 128 bytes left: the last 128 of the string, overlapping
+    // bytes already found equal, as one folded step (one branch where the
+    // single blocks below take one each).
+    if (nbytes - i < 128 && nbytes >= 128 && i < nbytes) {
+        if (folded<Unit, false>(a + nbytes - 128, b + nbytes - 128)) return nbytes;
     }
 #endif
     for (; i + 16 <= nbytes; i += 16) {

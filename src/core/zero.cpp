@@ -45,8 +45,9 @@ constexpr size_t kStringStoreFrom = 16384;
 // More than 128 bytes. A function of its own: the registers and the stack
 // frame the long paths need (the cache query is a call) are then saved and
 // set up only for them, not before the short fills' test as well.
-__attribute__((noinline)) void zeroLong(Qor8u* d, size_t n, OwnBlockRule rule)
+__attribute__((noinline)) void* zeroLong(Qor8u* d, size_t n, OwnBlockRule rule)
 {
+    void* const dst = d;
     const __m128i z = _mm_setzero_si128();
     Qor8u* const dEnd = d + n;
     // One unaligned store at the head, then on from the next 16-byte boundary.
@@ -63,7 +64,7 @@ __attribute__((noinline)) void zeroLong(Qor8u* d, size_t n, OwnBlockRule rule)
             }
             _mm_sfence();
             if (r != 0) storeu(dEnd - 16, z);
-            return;
+            return dst;
         }
     }
     if (r >= kStringStoreFrom) {
@@ -80,6 +81,7 @@ __attribute__((noinline)) void zeroLong(Qor8u* d, size_t n, OwnBlockRule rule)
     }
     // the last 1 to 64 bytes as four unaligned stores ending at the end
     storeu(dEnd - 64, z); storeu(dEnd - 48, z); storeu(dEnd - 32, z); storeu(dEnd - 16, z);
+    return dst;
 }
 
 } // namespace
@@ -104,7 +106,7 @@ void* ownZeroBlock_sse2(void* dst, size_t n, OwnBlockRule rule)
         storeu(d, z); storeu(d + 16, z); storeu(d + 32, z); storeu(d + 48, z);
         storeu(dEnd - 64, z); storeu(dEnd - 48, z); storeu(dEnd - 32, z); storeu(dEnd - 16, z);
     } else {
-        zeroLong(d, n, rule);
+        return zeroLong(d, n, rule);  // a jump: no frame here
     }
     return dst;
 }

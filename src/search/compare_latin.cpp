@@ -233,12 +233,15 @@ size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
         if (stop == nbytes) break;    // fewer than 256 bytes left
         if (run < kFoldedMost) run *= 2;
     }
-    if (i + 128 <= nbytes && folded<Unit, AlignedB>(a + i, b + i)) i += 128;
-    // Fewer than 128 bytes left: the last 128 of the string, overlapping
-    // bytes already found equal, as one folded step (one branch where the
-    // single blocks below take one each).
-    if (nbytes - i < 128 && nbytes >= 128 && i < nbytes) {
-        if (folded<Unit, false>(a + nbytes - 128, b + nbytes - 128)) return nbytes;
+    // Fewer than 256 bytes left: the last 256 or 128 of the string,
+    // overlapping bytes already found equal, as one folded step (one branch
+    // where the single blocks below take one each).
+    if (nbytes - i < 256 && i < nbytes) {
+        if (nbytes - i > 128 && nbytes >= 256) {
+            if (folded<Unit, false, 256>(a + nbytes - 256, b + nbytes - 256)) return nbytes;
+        } else if (nbytes >= 128) {
+            if (folded<Unit, false>(a + nbytes - 128, b + nbytes - 128)) return nbytes;
+        }
     }
 #endif
     for (; i + 16 <= nbytes; i += 16) {

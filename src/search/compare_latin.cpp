@@ -236,9 +236,14 @@ size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
     // Fewer than 256 bytes left: the last 256 or 128 of the string,
     // overlapping bytes already found equal, as one folded step (one branch
     // where the single blocks below take one each).
-    if (nbytes - i < 256 && i < nbytes) {
-        if (nbytes - i > 128 && nbytes >= 256) {
+    if (i < nbytes && nbytes - i < 256) {
+        const size_t left = nbytes - i;
+        if (left > 128 && nbytes >= 256) {
             if (folded<Unit, false, 256>(a + nbytes - 256, b + nbytes - 256)) return nbytes;
+        } else if (left > 128) {
+            // the string is shorter than 256 bytes: 128 from here, then the last 128
+            if (folded<Unit, AlignedB>(a + i, b + i) && folded<Unit, false>(a + nbytes - 128, b + nbytes - 128))
+                return nbytes;
         } else if (nbytes >= 128) {
             if (folded<Unit, false>(a + nbytes - 128, b + nbytes - 128)) return nbytes;
         }

@@ -484,6 +484,46 @@ TEST(CompareSweep, LatinStretchesEqualAsTheyStandAndInCase)
                          qorsCompareIgnoreCaseLatin_16u, qorref::compareLatin16);
 }
 
+// One folded difference and nothing else, at every place of every length up
+// to past two 256-byte steps, on a background equal as it stands and on one
+// of mixed case: no step may take a string for equal because the bytes it
+// reads last, or first, are.
+TEST(CompareSweep, LatinOneDifferenceEveryLengthAndPlace)
+{
+    constexpr Qor32s kLongest = 600;
+    GuardedRegion ra(kLongest * 2 + 64), rb(kLongest * 2 + 64);
+    std::mt19937 rng(99);
+    int failures = 0;
+    for (bool mixed : {false, true}) {
+        for (Qor32s len = 0; len <= kLongest; ++len) {
+            std::vector<Qor8u> a(len), b(len);
+            for (Qor32s i = 0; i < len; ++i) {
+                a[i] = randomUnit<Qor8u>(rng, true);
+                b[i] = mixed && (rng() & 1) ? caseFlip(a[i], false) : a[i];
+            }
+            for (Qor32s pos = -1; pos < len; ++pos) {
+                std::vector<Qor8u> q = b;
+                if (pos >= 0) {
+                    do {
+                        q[pos] = randomUnit<Qor8u>(rng, true);
+                    } while (caseFold(a[pos]) == caseFold(q[pos]));
+                }
+                const int mode = (len + pos) & 1;
+                const size_t off = static_cast<size_t>(len * 7 + pos) % qortest::kAlignments;
+                Qor8u* pa = mode == 0 ? ra.endAt(len) : ra.startAt() + off;
+                Qor8u* pb = mode == 0 ? rb.startAt() + off : rb.endAt(len);
+                copyBytes(pa, a.data(), len);
+                copyBytes(pb, q.data(), len);
+                const Qor32s got = ownFirstDiffLatin_8u(pa, pb, len);
+                if (got != (pos < 0 ? len : pos) && failures++ < 5) {
+                    ADD_FAILURE() << "len " << len << " difference at " << pos << (mixed ? " mixed" : " plain")
+                                  << " mode " << mode << " offset " << off << ": got " << got;
+                }
+            }
+        }
+    }
+}
+
 // Every pair of byte values at places in the plain compare's steps and in
 // the folded steps of a string long enough for both: on a background equal
 // as it stands (the plain steps find the pair), and on one of mixed case

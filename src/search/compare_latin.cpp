@@ -9,13 +9,19 @@
  *
  * Kernel: both strings are folded and compared in one pass: per 16-byte
  * block the exclusive or of the two sides, with bit 5 forgiven where the
- * first side is a letter of either case, is 0 in the lanes that agree
- * (64-byte blocks in the main loop, tested together; with AVX2, as two
- * 32-byte halves). Strings of fewer than 16 bytes are
+ * units are the two cases of a letter (then x | 0x20, the same for either
+ * side, is 'a'..'z'), is 0 in the lanes that agree.
+ * With AVX2 the main loop takes 64 bytes a step as two 32-byte halves. In
+ * the 16-byte build it first compares the bytes as they stand, 64 a step;
+ * from a step that differs it goes on with folded steps of 256 bytes for a
+ * run (4 KiB, doubling up to 64 KiB at each later run) and then tries the
+ * plain compare again; the last 1 to 255 bytes are one folded step of 128
+ * or 256 that ends at the last byte. Strings of fewer than 16 bytes are
  * done unit by unit; longer ones start with one unaligned block, go on from
  * the second string's next 16-byte boundary (a 16-bit second string at an
- * odd address is read unaligned throughout) and end with one block that
- * finishes exactly at the last unit. Nothing outside either string is read.
+ * odd address is read unaligned throughout), and the block that holds the
+ * first difference is found again 16 bytes at a time. Nothing outside
+ * either string is read.
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
@@ -146,7 +152,7 @@ inline bool folded(const Qor8u* a, const Qor8u* b)
 #if defined(__x86_64__) && !defined(__AVX__)
     // The same operations written out, two blocks at a time into two
     // chains: left to itself the compiler reads the second block twice,
-    // or hoists the loads of all eight and runs out of registers. Each
+    // or hoists the loads of all the blocks and runs out of registers. Each
     // block is two loads and seven operations (exclusive or, the letter
     // test's or, add and compare, the mask's or, and, and the join), the
     // second block read once into the register the letter test works in.

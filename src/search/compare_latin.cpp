@@ -11,11 +11,11 @@
  * block the exclusive or of the two sides, with bit 5 forgiven where the
  * units are the two cases of a letter (then x | 0x20, the same for either
  * side, is 'a'..'z'), is 0 in the lanes that agree.
- * With AVX2 the main loop takes 64 bytes a step as two 32-byte halves. In
- * the 16-byte build it first compares the bytes as they stand, 64 a step;
- * from a step that differs it goes on with folded steps of 256 bytes for a
- * run (4 KiB, doubling up to 64 KiB at each later run) and then tries the
- * plain compare again; the last 1 to 255 bytes are one folded step of 128
+ * The main loop first compares the bytes as they stand (64 a step, 128
+ * with AVX2); from a step that differs it goes on with folded steps (256
+ * bytes, 64 as two 32-byte halves with AVX2) for a run of 4 KiB, doubling
+ * up to 64 KiB at each later run, and then tries the plain compare again.
+ * In the 16-byte build the last 1 to 255 bytes are one folded step of 128
  * or 256 that ends at the last byte. Strings of fewer than 16 bytes are
  * done unit by unit; longer ones start with one unaligned block, go on from
  * the second string's next 16-byte boundary (a 16-bit second string at an
@@ -222,11 +222,30 @@ template <int Unit, bool AlignedB>
 size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
 #ifdef __AVX2__
-    for (; i + 64 <= nbytes; i += 64) {
-        const __m256i r0 = residue32<Unit>(loadU32(a + i), loadU32(b + i));
-        const __m256i r1 = residue32<Unit>(loadU32(a + i + 32), loadU32(b + i + 32));
-        if (_mm256_testz_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r0, r1))) continue;
-        break;  // the 16-byte steps below find the first difference
+    size_t run = kFoldedFirst;
+    while (i + 64 <= nbytes) {
+        // as they stand, 128 bytes a step
+        while (i + 128 <= nbytes) {
+            const __m256i e0 = _mm256_cmpeq_epi8(loadU32(a + i), loadU32(b + i));
+            const __m256i e1 = _mm256_cmpeq_epi8(loadU32(a + i + 32), loadU32(b + i + 32));
+            const __m256i e2 = _mm256_cmpeq_epi8(loadU32(a + i + 64), loadU32(b + i + 64));
+            const __m256i e3 = _mm256_cmpeq_epi8(loadU32(a + i + 96), loadU32(b + i + 96));
+            const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
+            if (static_cast<unsigned>(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu) break;
+            i += 128;
+        }
+        const size_t stop = nbytes - i > run ? i + run : nbytes;
+        bool differs = false;
+        for (; i + 64 <= stop; i += 64) {
+            const __m256i r0 = residue32<Unit>(loadU32(a + i), loadU32(b + i));
+            const __m256i r1 = residue32<Unit>(loadU32(a + i + 32), loadU32(b + i + 32));
+            if (!_mm256_testz_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r0, r1))) {
+                differs = true;
+                break;
+            }
+        }
+        if (differs || stop == nbytes) break;  // the 16-byte steps below find the first difference
+        if (run < kFoldedMost) run *= 2;
     }
 #else
     size_t run = kFoldedFirst;

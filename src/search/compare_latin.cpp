@@ -36,34 +36,6 @@ using namespace qorcmp;
 
 namespace {
 
-/* Signed greater-than of bytes and of 16-bit lanes, x > y, as the one
- * instruction it is: the compiler otherwise turns a compare with a constant
- * second operand into the reversed compare and a negation, two operations
- * and a copy of the constant where one does. */
-inline __m128i greater8(__m128i x, __m128i y)
-{
-#ifdef __AVX__
-    __m128i r;
-    asm("vpcmpgtb %2, %1, %0" : "=x"(r) : "x"(x), "x"(y));
-    return r;
-#else
-    asm("pcmpgtb %1, %0" : "+x"(x) : "x"(y));
-    return x;
-#endif
-}
-
-inline __m128i greater16(__m128i x, __m128i y)
-{
-#ifdef __AVX__
-    __m128i r;
-    asm("vpcmpgtw %2, %1, %0" : "=x"(r) : "x"(x), "x"(y));
-    return r;
-#else
-    asm("pcmpgtw %1, %0" : "+x"(x) : "x"(y));
-    return x;
-#endif
-}
-
 /* Both sides folded in one pass: the folded units of x and y are equal
  * exactly when x ^ y is 0, or is 0x20 and y | 0x20 is a letter 'a'..'z'
  * (then one unit is the other's other case; x | 0x20 is the same unit). So
@@ -75,7 +47,7 @@ inline __m128i greater16(__m128i x, __m128i y)
 inline __m128i residue8(__m128i x, __m128i y)
 {
     const __m128i shifted = _mm_add_epi8(_mm_or_si128(y, _mm_set1_epi8(0x20)), _mm_set1_epi8(static_cast<char>(128 - 97)));
-    const __m128i notLetter = greater8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 25)));
+    const __m128i notLetter = _mm_cmpgt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 25)));
     return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(notLetter, _mm_set1_epi8(static_cast<char>(0xDF))));
 }
 
@@ -84,7 +56,7 @@ inline __m128i residue16(__m128i x, __m128i y)
 {
     const __m128i shifted =
         _mm_add_epi16(_mm_or_si128(y, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
-    const __m128i notLetter = greater16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 25)));
+    const __m128i notLetter = _mm_cmpgt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 25)));
     return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(notLetter, _mm_set1_epi16(static_cast<short>(0xFFDF))));
 }
 
@@ -144,70 +116,69 @@ inline bool same64(const Qor8u* a, const Qor8u* b)
     return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF;
 }
 
-/* Whether the Bytes bytes at a and b (128 or 256) are equal ignoring case:
- * the folded blocks joined before one test. */
-template <int Unit, bool AlignedB, int Bytes = 128>
-inline bool folded(const Qor8u* a, const Qor8u* b)
+/* The four constants of the folded step, for the 16-byte build on x86-64:
+ * read once into registers before a loop. They are variables, and nothing
+ * writes them, for one reason: with constants whose values it can see, GCC
+ * turns the signed compare against the last letter into the reversed
+ * compare, a negation and a copy of the constant (three operations where
+ * one does). */
+struct FoldKeys {
+    __m128i bit5, toBottom, last, notBit5;
+};
+
+} // namespace
+
+namespace qorcmp {
+/* Per unit width (bytes, then 16-bit units): bit 5; the add that moves
+ * 'a'..'z' to the bottom of the signed range; the last letter moved there;
+ * every bit but bit 5. */
+alignas(16) Qor16u latinFoldKeys[2][4][8] = {
+    {{0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020},
+     {0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F},
+     {0x9999, 0x9999, 0x9999, 0x9999, 0x9999, 0x9999, 0x9999, 0x9999},
+     {0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF}},
+    {{0x0020, 0x0020, 0x0020, 0x0020, 0x0020, 0x0020, 0x0020, 0x0020},
+     {0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F},
+     {0x8019, 0x8019, 0x8019, 0x8019, 0x8019, 0x8019, 0x8019, 0x8019},
+     {0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF}},
+};
+} // namespace qorcmp
+
+namespace {
+
+template <int Unit>
+inline FoldKeys foldKeys()
 {
-#if defined(__x86_64__) && !defined(__AVX__)
-    // The same operations written out, two blocks at a time into two
-    // chains: left to itself the compiler reads the second block twice,
-    // or hoists the loads of all the blocks and runs out of registers. Each
-    // block is two loads and seven operations (exclusive or, the letter
-    // test's or, add and compare, the mask's or, and, and the join), the
-    // second block read once into the register the letter test works in.
-    constexpr bool wide = Unit == 2;
-    const __m128i bit5 = wide ? _mm_set1_epi16(0x20) : _mm_set1_epi8(0x20);
-    const __m128i toBottom = wide ? _mm_set1_epi16(static_cast<short>(0x8000 - 97)) : _mm_set1_epi8(static_cast<char>(128 - 97));
-    const __m128i lastLetter = wide ? _mm_set1_epi16(static_cast<short>(-32768 + 25)) : _mm_set1_epi8(static_cast<char>(-128 + 25));
-    const __m128i notBit5 = wide ? _mm_set1_epi16(static_cast<short>(0xFFDF)) : _mm_set1_epi8(static_cast<char>(0xDF));
+    const Qor16u(*k)[8] = latinFoldKeys[Unit - 1];
+    return {loadA(k[0]), loadA(k[1]), loadA(k[2]), loadA(k[3])};
+}
+
+/* The residue of one block pair with the constants in registers. */
+template <int Unit>
+inline __m128i residueKeys(__m128i x, __m128i y, const FoldKeys& k)
+{
+    const __m128i d = _mm_xor_si128(x, y);
+    const __m128i lower = _mm_or_si128(y, k.bit5);
+    const __m128i shifted = Unit == 1 ? _mm_add_epi8(lower, k.toBottom) : _mm_add_epi16(lower, k.toBottom);
+    const __m128i notLetter = Unit == 1 ? _mm_cmpgt_epi8(shifted, k.last) : _mm_cmpgt_epi16(shifted, k.last);
+    return _mm_and_si128(d, _mm_or_si128(notLetter, k.notBit5));
+}
+
+/* Whether the Bytes bytes at a and b (128 or 256) are equal ignoring case:
+ * the folded blocks joined before one test, in two chains. Per block the
+ * compiler makes nine instructions of it, no register copies: the loads of
+ * both blocks, the exclusive or (reading the second block again, from
+ * memory), the letter test's or, add and compare, the mask's or, the and
+ * and the join. */
+template <int Unit, bool AlignedB, int Bytes = 128>
+inline bool folded(const Qor8u* a, const Qor8u* b, const FoldKeys& k)
+{
     __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
-    for (int k = 0; k < Bytes / 16; k += 2) {
-        __m128i x0, y0, x1, y1;
-        const __m128i* pa = reinterpret_cast<const __m128i*>(a + 16 * k);
-        const __m128i* pb = reinterpret_cast<const __m128i*>(b + 16 * k);
-#define QORCH_FOLD_PAIR(LOADB, ADD, GREATER)                                                                           \
-    asm(LOADB " %[b0], %[y0]\n\t"                                                                                     \
-        LOADB " %[b1], %[y1]\n\t"                                                                                     \
-        "movdqu %[a0], %[x0]\n\t"                                                                                     \
-        "movdqu %[a1], %[x1]\n\t"                                                                                     \
-        "pxor %[y0], %[x0]\n\t"                                                                                       \
-        "pxor %[y1], %[x1]\n\t"                                                                                       \
-        "por %[bit5], %[y0]\n\t"                                                                                      \
-        "por %[bit5], %[y1]\n\t"                                                                                      \
-        ADD " %[toBottom], %[y0]\n\t"                                                                                 \
-        ADD " %[toBottom], %[y1]\n\t"                                                                                 \
-        GREATER " %[last], %[y0]\n\t"                                                                                 \
-        GREATER " %[last], %[y1]\n\t"                                                                                 \
-        "por %[notBit5], %[y0]\n\t"                                                                                   \
-        "por %[notBit5], %[y1]\n\t"                                                                                   \
-        "pand %[x0], %[y0]\n\t"                                                                                       \
-        "pand %[x1], %[y1]\n\t"                                                                                       \
-        "por %[y0], %[acc0]\n\t"                                                                                      \
-        "por %[y1], %[acc1]"                                                                                           \
-        : [x0] "=&x"(x0), [y0] "=&x"(y0), [x1] "=&x"(x1), [y1] "=&x"(y1), [acc0] "+x"(acc0), [acc1] "+x"(acc1)      \
-        : [a0] "m"(pa[0]), [a1] "m"(pa[1]), [b0] "m"(pb[0]), [b1] "m"(pb[1]), [bit5] "x"(bit5),                     \
-          [toBottom] "x"(toBottom), [last] "x"(lastLetter), [notBit5] "x"(notBit5))
-        if (wide) {
-            if (AlignedB) QORCH_FOLD_PAIR("movdqa", "paddw", "pcmpgtw");
-            else QORCH_FOLD_PAIR("movdqu", "paddw", "pcmpgtw");
-        } else {
-            if (AlignedB) QORCH_FOLD_PAIR("movdqa", "paddb", "pcmpgtb");
-            else QORCH_FOLD_PAIR("movdqu", "paddb", "pcmpgtb");
-        }
-#undef QORCH_FOLD_PAIR
+    for (int j = 0; j < Bytes / 16; j += 2) {
+        acc0 = _mm_or_si128(acc0, residueKeys<Unit>(loadU(a + 16 * j), load<AlignedB>(b + 16 * j), k));
+        acc1 = _mm_or_si128(acc1, residueKeys<Unit>(loadU(a + 16 * j + 16), load<AlignedB>(b + 16 * j + 16), k));
     }
     return allZero(_mm_or_si128(acc0, acc1));
-#else
-    __m128i any = _mm_setzero_si128();
-    for (int k = 0; k < Bytes / 16; k += 8) {
-        __m128i r[8];
-        for (int j = 0; j < 8; ++j) r[j] = residue<Unit>(loadU(a + 16 * (k + j)), load<AlignedB>(b + 16 * (k + j)));
-        any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_or_si128(r[0], r[1]), _mm_or_si128(r[2], r[3])),
-                                             _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7]))));
-    }
-    return allZero(any);
-#endif
 }
 
 /* The folded loop runs this many bytes after the plain compare first finds
@@ -248,12 +219,13 @@ size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
         if (run < kFoldedMost) run *= 2;
     }
 #else
+    const FoldKeys keys = foldKeys<Unit>();
     size_t run = kFoldedFirst;
     while (i + 256 <= nbytes) {
         while (i + 64 <= nbytes && same64<AlignedB>(a + i, b + i)) i += 64;
         // the folded steps, from the block pair that differs as it stands
         const size_t stop = nbytes - i > run ? i + run : nbytes;
-        while (i + 256 <= stop && folded<Unit, AlignedB, 256>(a + i, b + i)) i += 256;
+        while (i + 256 <= stop && folded<Unit, AlignedB, 256>(a + i, b + i, keys)) i += 256;
         if (i + 256 <= stop) break;  // a folded difference: the steps below find it
         if (stop == nbytes) break;    // fewer than 256 bytes left
         if (run < kFoldedMost) run *= 2;
@@ -264,13 +236,13 @@ size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
     if (i < nbytes && nbytes - i < 256) {
         const size_t left = nbytes - i;
         if (left > 128 && nbytes >= 256) {
-            if (folded<Unit, false, 256>(a + nbytes - 256, b + nbytes - 256)) return nbytes;
+            if (folded<Unit, false, 256>(a + nbytes - 256, b + nbytes - 256, keys)) return nbytes;
         } else if (left > 128) {
             // the string is shorter than 256 bytes: 128 from here, then the last 128
-            if (folded<Unit, AlignedB>(a + i, b + i) && folded<Unit, false>(a + nbytes - 128, b + nbytes - 128))
+            if (folded<Unit, AlignedB>(a + i, b + i, keys) && folded<Unit, false>(a + nbytes - 128, b + nbytes - 128, keys))
                 return nbytes;
         } else if (nbytes >= 128) {
-            if (folded<Unit, false>(a + nbytes - 128, b + nbytes - 128)) return nbytes;
+            if (folded<Unit, false>(a + nbytes - 128, b + nbytes - 128, keys)) return nbytes;
         }
     }
 #endif

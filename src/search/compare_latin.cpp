@@ -16,12 +16,15 @@
  * bytes, 64 as two 32-byte halves with AVX2) for a run of 4 KiB, doubling
  * up to 64 KiB at each later run, and then tries the plain compare again.
  * In the 16-byte build the last 1 to 255 bytes are one folded step of 128
- * or 256 that ends at the last byte. Strings of fewer than 16 bytes are
- * done unit by unit; longer ones start with one unaligned block, go on from
- * the second string's next 16-byte boundary (a 16-bit second string at an
- * odd address is read unaligned throughout), and the block that holds the
- * first difference is found again 16 bytes at a time. Nothing outside
- * either string is read.
+ * or 256 that ends at the last byte; the folded step's four constants are
+ * read once, before the loop, from variables (see FoldKeys), and it is
+ * nine instructions a block: x ^ y, and "not a letter" on y | 0x20 (add,
+ * signed compare), OR 0xDF, AND, join, in two chains.
+ * Strings of fewer than 16 bytes are done unit by unit; longer ones start
+ * with one unaligned block, go on from the second string's next 16-byte
+ * boundary (a 16-bit second string at an odd address is read unaligned
+ * throughout), and the block that holds the first difference is found
+ * again 16 bytes at a time. Nothing outside either string is read.
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
@@ -116,12 +119,11 @@ inline bool same64(const Qor8u* a, const Qor8u* b)
     return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF;
 }
 
-/* The four constants of the folded step, for the 16-byte build on x86-64:
- * read once into registers before a loop. They are variables, and nothing
- * writes them, for one reason: with constants whose values it can see, GCC
- * turns the signed compare against the last letter into the reversed
- * compare, a negation and a copy of the constant (three operations where
- * one does). */
+/* The four constants of the folded step in the 16-byte build, read once
+ * into registers before a loop. They are variables, and nothing writes
+ * them, for one reason: with constants whose values it can see, GCC turns
+ * the signed compare against the last letter into the reversed compare, a
+ * negation and a copy of the constant (three operations where one does). */
 struct FoldKeys {
     __m128i bit5, toBottom, last, notBit5;
 };
@@ -167,9 +169,9 @@ inline __m128i residueKeys(__m128i x, __m128i y, const FoldKeys& k)
 /* Whether the Bytes bytes at a and b (128 or 256) are equal ignoring case:
  * the folded blocks joined before one test, in two chains. Per block the
  * compiler makes nine instructions of it, no register copies: the loads of
- * both blocks, the exclusive or (reading the second block again, from
- * memory), the letter test's or, add and compare, the mask's or, the and
- * and the join. */
+ * both blocks, the exclusive or (where the second string is aligned it
+ * reads the second block again, from memory), the letter test's or, add
+ * and compare, the mask's or, the and and the join. */
 template <int Unit, bool AlignedB, int Bytes = 128>
 inline bool folded(const Qor8u* a, const Qor8u* b, const FoldKeys& k)
 {

@@ -2,8 +2,9 @@
  * zero.cpp - the zero fill: the service ownZero_8u, the kernel ownZeroBlock
  * (SSE2) and its scalar twin.
  *
- * Fills up to 64 bytes use two or four overlapping stores (head and tail);
- * longer ones store an unaligned 16-byte head, go on from the next 16-byte
+ * Fills up to 128 bytes use two, four or eight overlapping stores (head and
+ * tail), with no stack frame; longer ones (a function of their own) store an
+ * unaligned 16-byte head, go on from the next 16-byte
  * boundary with unrolled 64-byte blocks of aligned stores and end with the
  * last 64 bytes as unaligned stores that overlap the blocks; from 16 KiB on,
  * the aligned middle goes through the processor's string store (rep stosb),
@@ -41,27 +42,14 @@ inline void zeroSmall(Qor8u* d, size_t n)
 // From this size on (in the cached range) the fill uses the string store.
 constexpr size_t kStringStoreFrom = 16384;
 
-} // namespace
-
-void* ownZeroBlock_sse2(void* dst, size_t n, OwnBlockRule rule)
+// More than 128 bytes. A function of its own: the registers and the stack
+// frame the long paths need (the cache query is a call) are then saved and
+// set up only for them, not before the short fills' test as well.
+__attribute__((noinline)) void* zeroLong(Qor8u* d, size_t n, OwnBlockRule rule)
 {
-    Qor8u* d = static_cast<Qor8u*>(dst);
+    void* const dst = d;
     const __m128i z = _mm_setzero_si128();
-    if (n < 16) {
-        zeroSmall(d, n);
-        return dst;
-    }
     Qor8u* const dEnd = d + n;
-    if (n <= 64) {
-        // two or four unaligned stores from both ends, overlapping in the middle
-        storeu(d, z);
-        storeu(dEnd - 16, z);
-        if (n > 32) {
-            storeu(d + 16, z);
-            storeu(dEnd - 32, z);
-        }
-        return dst;
-    }
     // One unaligned store at the head, then on from the next 16-byte boundary.
     storeu(d, z);
     const size_t skip = 16 - (addr(d) & 15);
@@ -93,6 +81,33 @@ void* ownZeroBlock_sse2(void* dst, size_t n, OwnBlockRule rule)
     }
     // the last 1 to 64 bytes as four unaligned stores ending at the end
     storeu(dEnd - 64, z); storeu(dEnd - 48, z); storeu(dEnd - 32, z); storeu(dEnd - 16, z);
+    return dst;
+}
+
+} // namespace
+
+void* ownZeroBlock_sse2(void* dst, size_t n, OwnBlockRule rule)
+{
+    Qor8u* d = static_cast<Qor8u*>(dst);
+    const __m128i z = _mm_setzero_si128();
+    if (n < 16) {
+        zeroSmall(d, n);
+        return dst;
+    }
+    Qor8u* const dEnd = d + n;
+    if (n <= 32) {
+        // two, four or eight unaligned stores from both ends, overlapping in the middle
+        storeu(d, z);
+        storeu(dEnd - 16, z);
+    } else if (n <= 64) {
+        storeu(d, z); storeu(d + 16, z);
+        storeu(dEnd - 32, z); storeu(dEnd - 16, z);
+    } else if (n <= 128) {
+        storeu(d, z); storeu(d + 16, z); storeu(d + 32, z); storeu(d + 48, z);
+        storeu(dEnd - 64, z); storeu(dEnd - 48, z); storeu(dEnd - 32, z); storeu(dEnd - 16, z);
+    } else {
+        return zeroLong(d, n, rule);  // a jump: no frame here
+    }
     return dst;
 }
 

@@ -9,13 +9,22 @@
  *
  * Kernel: both strings are folded and compared in one pass: per 16-byte
  * block the exclusive or of the two sides, with bit 5 forgiven where the
- * first side is a letter of either case, is 0 in the lanes that agree
- * (64-byte blocks in the main loop, tested together; with AVX2, as two
- * 32-byte halves). Strings of fewer than 16 bytes are
- * done unit by unit; longer ones start with one unaligned block, go on from
- * the second string's next 16-byte boundary (a 16-bit second string at an
- * odd address is read unaligned throughout) and end with one block that
- * finishes exactly at the last unit. Nothing outside either string is read.
+ * units are the two cases of a letter (then x | 0x20, the same for either
+ * side, is 'a'..'z'), is 0 in the lanes that agree.
+ * The main loop first compares the bytes as they stand (64 a step, 128
+ * with AVX2); from a step that differs it goes on with folded steps (256
+ * bytes, 64 as two 32-byte halves with AVX2) for a run of 4 KiB, doubling
+ * up to 64 KiB at each later run, and then tries the plain compare again.
+ * In the 16-byte build the last 1 to 255 bytes are one folded step of 128
+ * or 256 that ends at the last byte; the folded step's four constants are
+ * read once, before the loop, from variables (see FoldKeys), and it is
+ * nine instructions a block: x ^ y, and "not a letter" on y | 0x20 (add,
+ * signed compare), OR 0xDF, AND, join, in two chains.
+ * Strings of fewer than 16 bytes are done unit by unit; longer ones start
+ * with one unaligned block, go on from the second string's next 16-byte
+ * boundary (a 16-bit second string at an odd address is read unaligned
+ * throughout), and the block that holds the first difference is found
+ * again 16 bytes at a time. Nothing outside either string is read.
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
@@ -31,25 +40,27 @@ using namespace qorcmp;
 namespace {
 
 /* Both sides folded in one pass: the folded units of x and y are equal
- * exactly when x ^ y is 0, or is 0x20 and x | 0x20 is a letter 'a'..'z'
- * (then one unit is the other's other case). So the block's difference is
- * x ^ y with bit 5 forgiven in the lanes where x | 0x20 is a letter; a
- * lane is equal when nothing is left. */
+ * exactly when x ^ y is 0, or is 0x20 and y | 0x20 is a letter 'a'..'z'
+ * (then one unit is the other's other case; x | 0x20 is the same unit). So
+ * the block's difference is x ^ y with bit 5 forgiven in the lanes where
+ * y | 0x20 is a letter; a lane is equal when nothing is left. The letter
+ * test is a "not a letter" compare (letters moved to the bottom of the
+ * signed range, so the block stays in its register and no constant is
+ * copied), kept as a mask of every bit but bit 5 or of all bits. */
 inline __m128i residue8(__m128i x, __m128i y)
 {
-    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
-    const __m128i shifted = _mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 97)));
-    const __m128i letter = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
-    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), _mm_xor_si128(x, y));
+    const __m128i shifted = _mm_add_epi8(_mm_or_si128(y, _mm_set1_epi8(0x20)), _mm_set1_epi8(static_cast<char>(128 - 97)));
+    const __m128i notLetter = _mm_cmpgt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 25)));
+    return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(notLetter, _mm_set1_epi8(static_cast<char>(0xDF))));
 }
 
 /* The same in each 16-bit lane (the high byte must be 0 for a letter). */
 inline __m128i residue16(__m128i x, __m128i y)
 {
-    const __m128i lower = _mm_or_si128(x, _mm_set1_epi16(0x20));
-    const __m128i shifted = _mm_add_epi16(lower, _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
-    const __m128i letter = _mm_cmplt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 26)));
-    return _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi16(0x20)), _mm_xor_si128(x, y));
+    const __m128i shifted =
+        _mm_add_epi16(_mm_or_si128(y, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(0x8000 - 97)));
+    const __m128i notLetter = _mm_cmpgt_epi16(shifted, _mm_set1_epi16(static_cast<short>(-32768 + 25)));
+    return _mm_and_si128(_mm_xor_si128(x, y), _mm_or_si128(notLetter, _mm_set1_epi16(static_cast<short>(0xFFDF))));
 }
 
 #ifdef __AVX2__
@@ -94,32 +105,149 @@ inline unsigned blockDiff(__m128i x, __m128i y)
     return differing<Unit>(residue<Unit>(x, y));
 }
 
+inline bool allZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+
+/* Whether the 64 bytes at a and b are equal as they stand: one compare a
+ * block, the four joined before one mask. */
+template <bool AlignedB>
+inline bool same64(const Qor8u* a, const Qor8u* b)
+{
+    const __m128i e0 = _mm_cmpeq_epi8(loadU(a), load<AlignedB>(b));
+    const __m128i e1 = _mm_cmpeq_epi8(loadU(a + 16), load<AlignedB>(b + 16));
+    const __m128i e2 = _mm_cmpeq_epi8(loadU(a + 32), load<AlignedB>(b + 32));
+    const __m128i e3 = _mm_cmpeq_epi8(loadU(a + 48), load<AlignedB>(b + 48));
+    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) == 0xFFFF;
+}
+
+/* The four constants of the folded step in the 16-byte build, read once
+ * into registers before a loop. They are variables, and nothing writes
+ * them, for one reason: with constants whose values it can see, GCC turns
+ * the signed compare against the last letter into the reversed compare, a
+ * negation and a copy of the constant (three operations where one does). */
+struct FoldKeys {
+    __m128i bit5, toBottom, last, notBit5;
+};
+
+} // namespace
+
+namespace qorcmp {
+/* Per unit width (bytes, then 16-bit units): bit 5; the add that moves
+ * 'a'..'z' to the bottom of the signed range; the last letter moved there;
+ * every bit but bit 5. */
+alignas(16) Qor16u latinFoldKeys[2][4][8] = {
+    {{0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020, 0x2020},
+     {0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F, 0x1F1F},
+     {0x9999, 0x9999, 0x9999, 0x9999, 0x9999, 0x9999, 0x9999, 0x9999},
+     {0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF, 0xDFDF}},
+    {{0x0020, 0x0020, 0x0020, 0x0020, 0x0020, 0x0020, 0x0020, 0x0020},
+     {0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F, 0x7F9F},
+     {0x8019, 0x8019, 0x8019, 0x8019, 0x8019, 0x8019, 0x8019, 0x8019},
+     {0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF, 0xFFDF}},
+};
+} // namespace qorcmp
+
+namespace {
+
+template <int Unit>
+inline FoldKeys foldKeys()
+{
+    const Qor16u(*k)[8] = latinFoldKeys[Unit - 1];
+    return {loadA(k[0]), loadA(k[1]), loadA(k[2]), loadA(k[3])};
+}
+
+/* The residue of one block pair with the constants in registers. */
+template <int Unit>
+inline __m128i residueKeys(__m128i x, __m128i y, const FoldKeys& k)
+{
+    const __m128i d = _mm_xor_si128(x, y);
+    const __m128i lower = _mm_or_si128(y, k.bit5);
+    const __m128i shifted = Unit == 1 ? _mm_add_epi8(lower, k.toBottom) : _mm_add_epi16(lower, k.toBottom);
+    const __m128i notLetter = Unit == 1 ? _mm_cmpgt_epi8(shifted, k.last) : _mm_cmpgt_epi16(shifted, k.last);
+    return _mm_and_si128(d, _mm_or_si128(notLetter, k.notBit5));
+}
+
+/* Whether the Bytes bytes at a and b (128 or 256) are equal ignoring case:
+ * the folded blocks joined before one test, in two chains. Per block the
+ * compiler makes nine instructions of it, no register copies: the loads of
+ * both blocks, the exclusive or (where the second string is aligned it
+ * reads the second block again, from memory), the letter test's or, add
+ * and compare, the mask's or, the and and the join. */
+template <int Unit, bool AlignedB, int Bytes = 128>
+inline bool folded(const Qor8u* a, const Qor8u* b, const FoldKeys& k)
+{
+    __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
+    for (int j = 0; j < Bytes / 16; j += 2) {
+        acc0 = _mm_or_si128(acc0, residueKeys<Unit>(loadU(a + 16 * j), load<AlignedB>(b + 16 * j), k));
+        acc1 = _mm_or_si128(acc1, residueKeys<Unit>(loadU(a + 16 * j + 16), load<AlignedB>(b + 16 * j + 16), k));
+    }
+    return allZero(_mm_or_si128(acc0, acc1));
+}
+
+/* The folded loop runs this many bytes after the plain compare first finds
+ * a difference, twice as many after each later one (up to kFoldedMost), and
+ * the plain compare is tried again after each run: text that differs in
+ * case all along pays for one plain step now and then, text equal as it
+ * stands runs at the plain compare's speed. */
+constexpr size_t kFoldedFirst = 4096;
+constexpr size_t kFoldedMost = size_t{1} << 16;
+
 template <int Unit, bool AlignedB>
 size_t blocks(const Qor8u* a, const Qor8u* b, size_t nbytes, size_t i)
 {
 #ifdef __AVX2__
-    for (; i + 64 <= nbytes; i += 64) {
-        const __m256i r0 = residue32<Unit>(loadU32(a + i), loadU32(b + i));
-        const __m256i r1 = residue32<Unit>(loadU32(a + i + 32), loadU32(b + i + 32));
-        if (_mm256_testz_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r0, r1))) continue;
-        break;  // the 16-byte steps below find the first difference
+    size_t run = kFoldedFirst;
+    while (i + 64 <= nbytes) {
+        // as they stand, 128 bytes a step
+        while (i + 128 <= nbytes) {
+            const __m256i e0 = _mm256_cmpeq_epi8(loadU32(a + i), loadU32(b + i));
+            const __m256i e1 = _mm256_cmpeq_epi8(loadU32(a + i + 32), loadU32(b + i + 32));
+            const __m256i e2 = _mm256_cmpeq_epi8(loadU32(a + i + 64), loadU32(b + i + 64));
+            const __m256i e3 = _mm256_cmpeq_epi8(loadU32(a + i + 96), loadU32(b + i + 96));
+            const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
+            if (static_cast<unsigned>(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu) break;
+            i += 128;
+        }
+        const size_t stop = nbytes - i > run ? i + run : nbytes;
+        bool differs = false;
+        for (; i + 64 <= stop; i += 64) {
+            const __m256i r0 = residue32<Unit>(loadU32(a + i), loadU32(b + i));
+            const __m256i r1 = residue32<Unit>(loadU32(a + i + 32), loadU32(b + i + 32));
+            if (!_mm256_testz_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r0, r1))) {
+                differs = true;
+                break;
+            }
+        }
+        if (differs || stop == nbytes) break;  // the 16-byte steps below find the first difference
+        if (run < kFoldedMost) run *= 2;
+    }
+#else
+    const FoldKeys keys = foldKeys<Unit>();
+    size_t run = kFoldedFirst;
+    while (i + 256 <= nbytes) {
+        while (i + 64 <= nbytes && same64<AlignedB>(a + i, b + i)) i += 64;
+        // the folded steps, from the block pair that differs as it stands
+        const size_t stop = nbytes - i > run ? i + run : nbytes;
+        while (i + 256 <= stop && folded<Unit, AlignedB, 256>(a + i, b + i, keys)) i += 256;
+        if (i + 256 <= stop) break;  // a folded difference: the steps below find it
+        if (stop == nbytes) break;    // fewer than 256 bytes left
+        if (run < kFoldedMost) run *= 2;
+    }
+    // Fewer than 256 bytes left: the last 256 or 128 of the string,
+    // overlapping bytes already found equal, as one folded step (one branch
+    // where the single blocks below take one each).
+    if (i < nbytes && nbytes - i < 256) {
+        const size_t left = nbytes - i;
+        if (left > 128 && nbytes >= 256) {
+            if (folded<Unit, false, 256>(a + nbytes - 256, b + nbytes - 256, keys)) return nbytes;
+        } else if (left > 128) {
+            // the string is shorter than 256 bytes: 128 from here, then the last 128
+            if (folded<Unit, AlignedB>(a + i, b + i, keys) && folded<Unit, false>(a + nbytes - 128, b + nbytes - 128, keys))
+                return nbytes;
+        } else if (nbytes >= 128) {
+            if (folded<Unit, false>(a + nbytes - 128, b + nbytes - 128, keys)) return nbytes;
+        }
     }
 #endif
-    for (; i + 64 <= nbytes; i += 64) {
-        const __m128i r0 = residue<Unit>(loadU(a + i), load<AlignedB>(b + i));
-        const __m128i r1 = residue<Unit>(loadU(a + i + 16), load<AlignedB>(b + i + 16));
-        const __m128i r2 = residue<Unit>(loadU(a + i + 32), load<AlignedB>(b + i + 32));
-        const __m128i r3 = residue<Unit>(loadU(a + i + 48), load<AlignedB>(b + i + 48));
-        const __m128i any = _mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) continue;
-        unsigned m = differing<Unit>(r0);
-        if (m != 0) return i + lowBit(m);
-        m = differing<Unit>(r1);
-        if (m != 0) return i + 16 + lowBit(m);
-        m = differing<Unit>(r2);
-        if (m != 0) return i + 32 + lowBit(m);
-        return i + 48 + lowBit(differing<Unit>(r3));
-    }
     for (; i + 16 <= nbytes; i += 16) {
         const unsigned m = blockDiff<Unit>(loadU(a + i), load<AlignedB>(b + i));
         if (m != 0) return i + lowBit(m);

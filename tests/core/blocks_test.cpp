@@ -125,7 +125,7 @@ const std::vector<ZeroVariant>& zeroVariants()
         {"ownZeroBlock", ownZeroBlock},
         {"cached, no cache size", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {ownZeroLargeBlock, 0}); }},
         {"streaming whenever possible", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {0, 1}); }},
-        {"streaming from 100 bytes", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {80, 100}); }},
+        {"streaming from 150 bytes", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {130, 150}); }},
         {"1 MiB cache: cached", [](void* d, size_t n) { return ownZeroBlock_sse2(d, n, {ownZeroLargeBlock, 1u << 20}); }},
         {"512 KiB cache: streaming past 4 MiB", [](void* d, size_t n) {
              return ownZeroBlock_sse2(d, n, {ownZeroLargeBlock, 512u << 10}); }},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -386,6 +387,165 @@ TEST(CompareSweep, LatinEveryUnitPairAtEveryKindOfPlace)
                     ASSERT_EQ(ownFirstDiffLatin_16u(p.data(), q.data(), len),
                               ownFirstDiffLatin_16u_scalar(p.data(), q.data(), len))
                         << std::hex << high << " " << x << " " << y << std::dec << " at " << at;
+                }
+            }
+        }
+    }
+}
+
+// Long strings made of stretches equal as they stand and stretches that
+// differ in case only, so that the comparison goes from plain compares to
+// folded steps and back, over runs of several lengths, with the first real
+// difference at the places where the paths meet: before, on and after a
+// stretch's edges, the edges of 64-, 128- and 256-byte steps, and the end.
+// Both strings lie against guard pages, one ending at the upper guard and the
+// other starting at a few offsets from the lower one, then the other way round.
+struct Stretches {
+    const char* what;
+    Qor32s len;
+    // case flips in [from, to) every `every` units (1: all of them)
+    std::vector<std::array<Qor32s, 3>> flips;
+};
+
+template <typename T>
+void stretchSweep(const char* name, Qor32s (*kernel)(const T*, const T*, Qor32s),
+                  Qor32s (*scalar)(const T*, const T*, Qor32s), CompareApi<T> api, Reference<T> ref)
+{
+    const Stretches layouts[] = {
+        {"no case differences", 5000, {}},
+        {"case differences throughout", 5000, {{0, 5000, 1}}},
+        {"one stretch of case differences", 5000, {{100, 200, 1}}},
+        {"a case difference every 3000 units", 20000, {{1500, 20000, 3000}}},
+        {"a case difference every 700 units", 9000, {{0, 9000, 700}}},
+        {"case differences from the middle on", 13000, {{6500, 13000, 1}}},
+        {"case differences up to past the first run", 13000, {{0, 4200, 1}}},
+        {"short, one case difference near the end", 700, {{650, 651, 1}}},
+    };
+    std::mt19937 rng(2024);
+    GuardedRegion ra(20000 * sizeof(T) + 64), rb(20000 * sizeof(T) + 64);
+    int failures = 0;
+    for (const Stretches& layout : layouts) {
+        const Qor32s len = layout.len;
+        std::vector<T> a(len), plain(len);
+        for (Qor32s i = 0; i < len; ++i) a[i] = randomUnit<T>(rng, true);
+        plain = a;
+        std::vector<Qor32s> edges{0, len};
+        for (const auto& f : layout.flips) {
+            for (Qor32s i = f[0]; i < f[1]; i += f[2]) {
+                plain[i] = caseFlip(a[i], false);
+                if (f[2] > 1) edges.push_back(i);
+            }
+            edges.push_back(f[0]);
+            edges.push_back(f[1]);
+        }
+        for (Qor32s e : {64, 128, 256, 4096, 4096 + 8192}) edges.push_back(e);
+        std::vector<Qor32s> places{-1};
+        for (Qor32s e : edges) {
+            for (Qor32s d : {-257, -129, -65, -17, -16, -1, 0, 1, 15, 16, 17, 63, 64, 127, 128, 255, 256}) {
+                const Qor32s at = e + d;
+                if (at >= 0 && at < len) places.push_back(at);
+            }
+        }
+        for (Qor32s pos : places) {
+            std::vector<T> b = plain;
+            if (pos >= 0) {
+                do {
+                    b[pos] = randomUnit<T>(rng, true);
+                } while (caseFold(a[pos]) == caseFold(b[pos]));
+            }
+            const Qor32s want = ref(a.data(), b.data(), len);
+            for (size_t off : {size_t{0}, size_t{1}, size_t{7}, size_t{16}, qortest::kAlignments - 1}) {
+                for (int mode = 0; mode < 2; ++mode) {
+                    Qor8u* pa = mode == 0 ? ra.endAt(len * sizeof(T)) : ra.startAt() + off;
+                    Qor8u* pb = mode == 0 ? rb.startAt() + off : rb.endAt(len * sizeof(T));
+                    std::memcpy(pa, a.data(), len * sizeof(T));
+                    std::memcpy(pb, b.data(), len * sizeof(T));
+                    const T* x = reinterpret_cast<const T*>(pa);
+                    const T* y = reinterpret_cast<const T*>(pb);
+                    Qor32s got = 999999;
+                    const QorStatus st = api(x, y, len, &got);
+                    const Qor32s iv = kernel(x, y, len), is = scalar(x, y, len);
+                    if ((st != qorStsOk || got != want || iv != is || iv != (pos < 0 ? len : pos)) && failures++ < 5) {
+                        ADD_FAILURE() << name << ", " << layout.what << ": first difference " << pos << " offset " << off
+                                      << " mode " << mode << ": got " << got << " want " << want << ", kernel " << iv
+                                      << " scalar " << is;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(CompareSweep, LatinStretchesEqualAsTheyStandAndInCase)
+{
+    stretchSweep<Qor8u>("qorsCompareIgnoreCaseLatin_8u", ownFirstDiffLatin_8u, ownFirstDiffLatin_8u_scalar,
+                        qorsCompareIgnoreCaseLatin_8u, qorref::compareLatin8);
+    stretchSweep<Qor16u>("qorsCompareIgnoreCaseLatin_16u", ownFirstDiffLatin_16u, ownFirstDiffLatin_16u_scalar,
+                         qorsCompareIgnoreCaseLatin_16u, qorref::compareLatin16);
+}
+
+// One folded difference and nothing else, at every place of every length up
+// to past two 256-byte steps, on a background equal as it stands and on one
+// of mixed case: no step may take a string for equal because the bytes it
+// reads last, or first, are.
+TEST(CompareSweep, LatinOneDifferenceEveryLengthAndPlace)
+{
+    constexpr Qor32s kLongest = 600;
+    GuardedRegion ra(kLongest * 2 + 64), rb(kLongest * 2 + 64);
+    std::mt19937 rng(99);
+    int failures = 0;
+    for (bool mixed : {false, true}) {
+        for (Qor32s len = 0; len <= kLongest; ++len) {
+            std::vector<Qor8u> a(len), b(len);
+            for (Qor32s i = 0; i < len; ++i) {
+                a[i] = randomUnit<Qor8u>(rng, true);
+                b[i] = mixed && (rng() & 1) ? caseFlip(a[i], false) : a[i];
+            }
+            for (Qor32s pos = -1; pos < len; ++pos) {
+                std::vector<Qor8u> q = b;
+                if (pos >= 0) {
+                    do {
+                        q[pos] = randomUnit<Qor8u>(rng, true);
+                    } while (caseFold(a[pos]) == caseFold(q[pos]));
+                }
+                const int mode = (len + pos) & 1;
+                const size_t off = static_cast<size_t>(len * 7 + pos) % qortest::kAlignments;
+                Qor8u* pa = mode == 0 ? ra.endAt(len) : ra.startAt() + off;
+                Qor8u* pb = mode == 0 ? rb.startAt() + off : rb.endAt(len);
+                copyBytes(pa, a.data(), len);
+                copyBytes(pb, q.data(), len);
+                const Qor32s got = ownFirstDiffLatin_8u(pa, pb, len);
+                if (got != (pos < 0 ? len : pos) && failures++ < 5) {
+                    ADD_FAILURE() << "len " << len << " difference at " << pos << (mixed ? " mixed" : " plain")
+                                  << " mode " << mode << " offset " << off << ": got " << got;
+                }
+            }
+        }
+    }
+}
+
+// Every pair of byte values at places in the plain compare's steps and in
+// the folded steps of a string long enough for both: on a background equal
+// as it stands (the plain steps find the pair), and on one of mixed case
+// (the folded steps do).
+TEST(CompareSweep, LatinEveryBytePairInPlainAndFoldedSteps)
+{
+    constexpr Qor32s len = 700;
+    for (bool mixed : {false, true}) {
+        std::vector<Qor8u> a(len), b(len);
+        for (Qor32s i = 0; i < len; ++i) {
+            a[i] = static_cast<Qor8u>('a' + i % 26);
+            b[i] = static_cast<Qor8u>(mixed && i % 3 == 0 ? a[i] - 32 : a[i]);
+        }
+        for (Qor32s at : {20, 80, 143, 300, 420, 575, 640, 699}) {
+            std::vector<Qor8u> p = a, q = b;
+            for (Qor32u x = 0; x < 256; ++x) {
+                for (Qor32u y = 0; y < 256; ++y) {
+                    p[at] = static_cast<Qor8u>(x);
+                    q[at] = static_cast<Qor8u>(y);
+                    ASSERT_EQ(ownFirstDiffLatin_8u(p.data(), q.data(), len),
+                              ownFirstDiffLatin_8u_scalar(p.data(), q.data(), len))
+                        << std::hex << x << " " << y << std::dec << " at " << at << (mixed ? " mixed" : " plain");
                 }
             }
         }

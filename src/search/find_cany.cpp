@@ -74,84 +74,119 @@ using B16 = qorsimd::Simd<16>;
 
 #if defined(__SSE4_2__)
 // Whether the 16 bytes of x hold a member, and the index of the first
-// (Forward) or last one. Unless Explicit, the cheaper implicit-length form,
-// which ends each operand at its first zero byte: only for a set and a
-// subject without one. The branch reads the flag of the instruction that
-// gives the index.
-template <bool Forward, bool Explicit>
-inline bool anyAt(__m128i u, __m128i x, int& i)
+// (Forward) or last one, in the explicit-length form of the string-compare
+// instruction: every byte of the set register and of the block counts,
+// zero bytes included.
+template <bool Forward>
+inline bool anyAtExplicit(__m128i u, __m128i x, int& i)
 {
     constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
-    if (Explicit) {
-        if (!_mm_cmpestrc(u, 16, x, 16, kMode)) return false;
-        i = _mm_cmpestri(u, 16, x, 16, kMode);
-        return true;
-    }
-    if (!_mm_cmpistrc(u, x, kMode)) return false;
-    i = _mm_cmpistri(u, x, kMode);
+    if (!_mm_cmpestrc(u, 16, x, 16, kMode)) return false;
+    i = _mm_cmpestri(u, 16, x, 16, kMode);
     return true;
 }
 
-// Whether the subject (16 bytes or more) or the set register u holds a
-// zero byte.
-inline bool hasZeroByte(const Qor8u* src, Qor32s len, __m128i u)
+// The 16 bytes at p against a set register without a zero byte, in the
+// cheaper implicit-length form, which ends the block at its first zero
+// byte. One instruction gives the index and the flags read here: stop, a
+// member was found or the block holds a zero byte (one branch a block on
+// the way through), and zero, the block holds one (then the bytes after it
+// were not compared, and the caller tests again with explicit lengths).
+template <bool Forward>
+inline void equalAnyAt(__m128i u, const Qor8u* p, int& index, bool& stop, bool& zero)
 {
-    if (len >= 32 && len <= 64) {
-        // The four blocks the short path tests, without 32-byte vectors.
-        const __m128i a = _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16));
-        const __m128i b = _mm_min_epu8(B16::loadu(src + 16), B16::loadu(src + len - 32));
-        return B16::mask(B16::eq8(_mm_min_epu8(u, _mm_min_epu8(a, b)), B16::zero())) != 0;
-    }
-#if defined(__AVX2__)
-    using B32 = qorsimd::Simd<32>;
-    if (len >= 32) {
-        __m256i m = _mm256_min_epu8(_mm256_broadcastsi128_si256(u), B32::loadu(src + len - 32));
-        m = _mm256_min_epu8(m, B32::loadu(src));
-        for (Qor32s p = 32; p < len - 32; p += 32) m = _mm256_min_epu8(m, B32::loadu(src + p));
-        return B32::mask(B32::eq8(m, B32::zero())) != 0;
-    }
+    struct Block {
+        Qor8u b[16];
+    };
+    constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
+#if defined(__AVX__)
+    __asm__("vpcmpistri %[mode], %[x], %[u]"
 #else
-    if (len >= 32) {
-        __m128i m = _mm_min_epu8(u, B16::loadu(src + len - 16));
-        for (Qor32s p = 0; p < len - 16; p += 16) m = _mm_min_epu8(m, B16::loadu(src + p));
-        return B16::mask(B16::eq8(m, B16::zero())) != 0;
-    }
+    __asm__("pcmpistri %[mode], %[x], %[u]"
 #endif
-    const __m128i m = _mm_min_epu8(u, _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16)));
-    return B16::mask(B16::eq8(m, B16::zero())) != 0;
+            : "=c"(index), "=@ccbe"(stop), "=@ccz"(zero)
+            : [u] "x"(u), [x] "m"(*reinterpret_cast<const Block*>(p)), [mode] "i"(kMode));
 }
 
 // The first 64 bytes (going backward, the last) as four blocks whose
-// offsets are clamped inside the subject, then 16 bytes at a time.
-template <bool Forward, bool Explicit>
-__attribute__((always_inline)) inline Qor32s findAnyBlocks(const Qor8u* src, Qor32s len, __m128i u)
+// offsets are clamped inside the subject, then 16 bytes at a time, in the
+// explicit-length form: for a set or a subject with a zero byte.
+template <bool Forward>
+__attribute__((noinline)) Qor32s findAnyExplicit(const Qor8u* src, Qor32s len, __m128i u)
 {
     const Qor32s last = len - 16;
     int i;
     if (Forward) {
         const Qor32s at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32, at3 = last < 48 ? last : 48;
-        if (anyAt<true, Explicit>(u, B16::loadu(src), i)) return i;
-        if (anyAt<true, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
-        if (anyAt<true, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
-        if (anyAt<true, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
+        if (anyAtExplicit<true>(u, B16::loadu(src), i)) return i;
+        if (anyAtExplicit<true>(u, B16::loadu(src + at1), i)) return at1 + i;
+        if (anyAtExplicit<true>(u, B16::loadu(src + at2), i)) return at2 + i;
+        if (anyAtExplicit<true>(u, B16::loadu(src + at3), i)) return at3 + i;
         Qor32s p = 64;  // [0, p) tested
         for (; len - p >= 16; p += 16) {
-            if (anyAt<true, Explicit>(u, B16::loadu(src + p), i)) return p + i;
+            if (anyAtExplicit<true>(u, B16::loadu(src + p), i)) return p + i;
         }
-        if (p < len && anyAt<true, Explicit>(u, B16::loadu(src + last), i)) return last + i;
+        if (p < len && anyAtExplicit<true>(u, B16::loadu(src + last), i)) return last + i;
         return -1;
     }
     const Qor32s at1 = last > 16 ? last - 16 : 0, at2 = last > 32 ? last - 32 : 0, at3 = last > 48 ? last - 48 : 0;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + last), i)) return last + i;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + last), i)) return last + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + at1), i)) return at1 + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + at2), i)) return at2 + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + at3), i)) return at3 + i;
     Qor32s q = len - 64;  // [q, len) tested
     for (; q >= 16; q -= 16) {
-        if (anyAt<false, Explicit>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
+        if (anyAtExplicit<false>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
     }
-    if (q > 0 && anyAt<false, Explicit>(u, B16::loadu(src), i)) return i;
+    if (q > 0 && anyAtExplicit<false>(u, B16::loadu(src), i)) return i;
     return -1;
+}
+
+// What findAnyImplicit gives when a block holds a zero byte.
+constexpr Qor32s kZeroInBlock = -2;
+
+// The same blocks in the implicit-length form, for a set register without
+// a zero byte, or kZeroInBlock at the first block that holds a zero byte.
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyImplicit(const Qor8u* src, Qor32s len, __m128i u)
+{
+    const Qor32s last = len - 16;
+    int index;
+    bool stop, zero;
+#define QORCH_ANY_AT(at)                                    \
+    equalAnyAt<Forward>(u, src + (at), index, stop, zero); \
+    if (stop) return zero ? kZeroInBlock : (at) + index
+    if (Forward) {
+        const Qor32s at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32, at3 = last < 48 ? last : 48;
+        QORCH_ANY_AT(0);
+        QORCH_ANY_AT(at1);
+        QORCH_ANY_AT(at2);
+        QORCH_ANY_AT(at3);
+        if (len <= 64) return -1;
+        Qor32s p = 64;  // [0, p) tested
+        for (; len - p >= 16; p += 16) {
+            QORCH_ANY_AT(p);
+        }
+        if (p < len) {
+            QORCH_ANY_AT(last);
+        }
+        return -1;
+    }
+    const Qor32s at1 = last > 16 ? last - 16 : 0, at2 = last > 32 ? last - 32 : 0, at3 = last > 48 ? last - 48 : 0;
+    QORCH_ANY_AT(last);
+    QORCH_ANY_AT(at1);
+    QORCH_ANY_AT(at2);
+    QORCH_ANY_AT(at3);
+    if (len <= 64) return -1;
+    Qor32s q = len - 64;  // [q, len) tested
+    for (; q >= 16; q -= 16) {
+        QORCH_ANY_AT(q - 16);
+    }
+    if (q > 0) {
+        QORCH_ANY_AT(0);
+    }
+    return -1;
+#undef QORCH_ANY_AT
 }
 
 #if defined(__AVX2__)
@@ -185,9 +220,11 @@ __attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor3
 #else
     (void)setLen;
 #endif
-    if (__builtin_expect(!hasZeroByte(src, len, u), 1))
-        return findAnyBlocks<Forward, false>(src, len, u);
-    return findAnyBlocks<Forward, true>(src, len, u);
+    if (__builtin_expect(B16::mask(B16::eq8(u, B16::zero())) == 0, 1)) {
+        const Qor32s at = findAnyImplicit<Forward>(src, len, u);
+        if (__builtin_expect(at != kZeroInBlock, 1)) return at;
+    }
+    return findAnyExplicit<Forward>(src, len, u);
 }
 #else
 // One broadcast compare per set unit and block (K of them: the set
@@ -283,32 +320,42 @@ __attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __
     return qorStsOk;
 }
 
+// Every subject and set but the byte sets of 2 to 16 units on subjects of
+// 16 to 64 bytes, with the result stored at pIndex. Byte sets of 2 to 16
+// units on longer subjects are loaded into a register and take findAnyRows
+// or, up to kShortAnyMax, findAnyShort.
 template <bool Forward, typename T>
-__attribute__((noinline)) QorStatus findAnyLongInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
-{
-    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
-    return qorStsOk;
-}
-
-// The search, with the result stored at pIndex (qorStsOk). A byte set of 2
-// to 16 units on a subject of 16 bytes or more is loaded into a register
-// once and takes findAnyShort or findAnyRows; the rest are out of line, so
-// that the short path keeps no frame.
-template <bool Forward, typename T>
-__attribute__((always_inline)) inline QorStatus findAnyInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+__attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
     if constexpr (sizeof(T) == 1) {
-        if (static_cast<Qor32u>(setLen - 2) <= 14u && len >= 16) {
+        if (static_cast<Qor32u>(setLen - 2) <= 14u && len > 64) {
             const __m128i u = qorset::setRegister(set, setLen);
             if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, pIndex);
             // Past 64 bytes, up to 4 units cost less as broadcast compares.
-            if (len <= kShortAnyMax && (len <= 64 || setLen > 4)) {
+            if (len <= kShortAnyMax && setLen > 4) {
                 *pIndex = findAnyShort<Forward>(src, len, u, setLen);
                 return qorStsOk;
             }
         }
     }
-    return findAnyLongInto<Forward>(src, len, set, setLen, pIndex);
+    *pIndex = findAnyLong<Forward>(src, len, set, setLen);
+    return qorStsOk;
+}
+
+// The search, with the result stored at pIndex (qorStsOk). A byte set of 2
+// to 16 units on a subject of 16 to 64 bytes is loaded into a register and
+// tested in line (findAnyShort), with no frame and few branches; the rest
+// are out of line, and the entry points end in a jump to them.
+template <bool Forward, typename T>
+__attribute__((always_inline)) inline QorStatus findAnyInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+{
+    if constexpr (sizeof(T) == 1) {
+        if (static_cast<Qor32u>(setLen - 2) <= 14u && static_cast<Qor32u>(len - 16) <= 48u) {
+            *pIndex = findAnyShort<Forward>(src, len, qorset::setRegister(set, setLen), setLen);
+            return qorStsOk;
+        }
+    }
+    return findAnyOtherInto<Forward>(src, len, set, setLen, pIndex);
 }
 
 template <bool Forward, typename T>

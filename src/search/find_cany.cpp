@@ -314,10 +314,98 @@ constexpr Qor32s kRowsFrom = 64;
 template <bool Forward>
 __attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __m128i u, Qor32s* pIndex)
 {
-    qorset::Buckets<qorsimd::kSimdWidth, true> rows;
-    rows.initRows(qorset::nibbleRows80(u));
-    *pIndex = qorset::scan<Forward, true>(src, len, rows);
+    // Row l has bit h for the member h * 16 + l; a byte of 0x80 or more
+    // finds 0 (not in the set) in the rows, whose lookup takes the byte as
+    // it is, and its high nibble owns no bit.
+    using S = qorsimd::Native;
+    using V = S::V;
+    const V rows = S::table(qorset::nibbleRows80(u));
+    const V bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
+    const V low4 = S::splat8(15);
+    auto member = [&](const Qor8u* p) {
+        const V x = S::loadu(p);
+        return S::bitAnd(S::shuffle(rows, x), S::shuffle(bits, S::bitAnd(S::template shiftRight16<4>(x), low4)));
+    };
+    *pIndex = findMembers<Forward>(src, len, member, [](V h) { return S::mask(S::eq8(h, S::zero())) ^ S::kFull; });
     return qorStsOk;
+}
+
+// Below this many bytes, sets of 2 to 4 units on subjects longer than 64
+// bytes are compared by findAnyFewLoop, with no set to prepare; from here
+// on the prepared set's scan (the default build's nibble table for 3 or 4
+// units) costs less than what its set-up adds.
+constexpr Qor32s kFewLoopBelow = 1024;
+
+// A scan of a subject longer than 64 bytes for members: member(p) gives a
+// vector of the build's width whose lanes are not zero exactly for the
+// members among the bytes at p, and maskOf turns it into one bit a byte.
+// Blocks are tested four a step, then one at a time, then one last block
+// that ends at the subject's end (going backward: starts at its start),
+// whose bytes already tested are masked off. Four blocks are joined with
+// OR and take one mask (a lane's top bit alone does not say it is not
+// zero, so the mask comes from maskOf).
+template <bool Forward, class Member, class MaskOf>
+__attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
+{
+    using S = qorsimd::Native;
+    using V = S::V;
+    constexpr Qor32s W = S::kBytes;
+    if (Forward) {
+        Qor32s p = 0;  // [0, p) tested
+        for (; len - p >= 4 * W; p += 4 * W) {
+            const V a = member(src + p), b = member(src + p + W), c = member(src + p + 2 * W), d = member(src + p + 3 * W);
+            if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
+                if (const Qor32u m = maskOf(a)) return p + qorsimd::lowestBit(m);
+                if (const Qor32u m = maskOf(b)) return p + W + qorsimd::lowestBit(m);
+                if (const Qor32u m = maskOf(c)) return p + 2 * W + qorsimd::lowestBit(m);
+                return p + 3 * W + qorsimd::lowestBit(maskOf(d));
+            }
+        }
+        for (; len - p >= W; p += W) {
+            if (const Qor32u m = maskOf(member(src + p))) return p + qorsimd::lowestBit(m);
+        }
+        if (p < len) {
+            const Qor32s base = len - W;
+            if (const Qor32u m = maskOf(member(src + base)) & ~qorsimd::lowBits(p - base)) return base + qorsimd::lowestBit(m);
+        }
+        return -1;
+    }
+    Qor32s q = len;  // [q, len) tested
+    for (; q >= 4 * W; q -= 4 * W) {
+        const Qor32s low = q - 4 * W;
+        const V a = member(src + low), b = member(src + low + W), c = member(src + low + 2 * W), d = member(src + low + 3 * W);
+        if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
+            if (const Qor32u m = maskOf(d)) return low + 3 * W + qorsimd::highestBit(m);
+            if (const Qor32u m = maskOf(c)) return low + 2 * W + qorsimd::highestBit(m);
+            if (const Qor32u m = maskOf(b)) return low + W + qorsimd::highestBit(m);
+            return low + qorsimd::highestBit(maskOf(a));
+        }
+    }
+    for (; q >= W; q -= W) {
+        if (const Qor32u m = maskOf(member(src + q - W))) return q - W + qorsimd::highestBit(m);
+    }
+    if (q > 0) {
+        if (const Qor32u m = maskOf(member(src)) & qorsimd::lowBits(q)) return qorsimd::highestBit(m);
+    }
+    return -1;
+}
+
+// Sets of 2 to 4 units (the set register holds every unit within its first
+// 4 lanes) on subjects of more than 64 bytes: each unit broadcast from the
+// register and compared with every block.
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyFewLoop(const Qor8u* src, Qor32s len, __m128i u)
+{
+    using S = qorsimd::Native;
+    using V = S::V;
+    const V units = S::table(u);
+    V v[4];
+    for (int j = 0; j < 4; ++j) v[j] = S::shuffle(units, S::splat8(static_cast<Qor8u>(j)));
+    auto member = [&v](const Qor8u* p) {
+        const V x = S::loadu(p);
+        return S::bitOr(S::bitOr(S::eq8(x, v[0]), S::eq8(x, v[1])), S::bitOr(S::eq8(x, v[2]), S::eq8(x, v[3])));
+    };
+    return findMembers<Forward>(src, len, member, [](V h) { return S::mask(h); });
 }
 
 // Every subject and set but the byte sets of 2 to 16 units on subjects of
@@ -331,7 +419,10 @@ __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, c
         if (static_cast<Qor32u>(setLen - 2) <= 14u && len > 64) {
             const __m128i u = qorset::setRegister(set, setLen);
             if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, pIndex);
-            // Past 64 bytes, up to 4 units cost less as broadcast compares.
+            if (setLen <= 4 && len < kFewLoopBelow) {
+                *pIndex = findAnyFewLoop<Forward>(src, len, u);
+                return qorStsOk;
+            }
             if (len <= kShortAnyMax && setLen > 4) {
                 *pIndex = findAnyShort<Forward>(src, len, u, setLen);
                 return qorStsOk;

@@ -4,14 +4,19 @@
  * kernels with scalar twins.
  *
  * A set of one unit goes to the single-unit search. A byte set of 2 to 16
- * units on a source of 16 bytes or more is loaded once into a register:
- * when all its units are below 0x80 and it has more than 4, a source longer
- * than 64 bytes (128 in the AVX2 build) is looked up in its nibble table
- * built from that register (findAnyRows); else a source of up to 64 bytes
- * (256 in the AVX2 build) is tested straight from the register
- * (findAnyShort). Any other set is prepared once as a unit set
- * (unit_set.h), which picks its membership test from the set and the
- * source length and scans the source in blocks of the build's vector width.
+ * units on a source of 16 bytes or more is loaded once into a register.
+ * On 16 to 64 bytes it is tested in the entry point itself, straight from
+ * that register (findAnyShort): four 16-byte blocks, clamped inside the
+ * source, by the string-compare instruction in the AVX2 build, by
+ * broadcast compares or the nibble table in the default build. On longer
+ * sources, sets of 2 to 4 units are compared by broadcast up to 1 KiB
+ * (findAnyFewLoop), sets of 5 to 16 units all below 0x80 are looked up in
+ * their nibble table built from the register (findAnyRows), and in the
+ * AVX2 build the other sets of 5 to 16 units keep the string-compare
+ * instruction up to 256 bytes. Any other set is prepared once as a unit
+ * set (unit_set.h), which picks its membership test from the set and the
+ * source length and scans the source in blocks of the build's vector
+ * width.
  */
 #include "search/find_c.h"
 #include "search/find_unit.h"
@@ -52,16 +57,19 @@ Qor32s findAnyScalar(const T* src, Qor32s len, const T* set, Qor32s setLen)
 
 // ---- Short byte subjects: no table to prepare -----------------------------
 
-// Byte sets of 2 to 16 units on subjects of 16 bytes up to kShortAnyMax
-// skip the prepared set: the set is loaded once into a register by two
-// loads that overlap inside it (a repeated unit changes no set) and each
-// 16-byte block of the subject is tested against that register.
+// Byte sets of 2 to 16 units on subjects of 16 bytes up to 64 bytes (in
+// the AVX2 build up to kShortAnyMax) skip the prepared set: the set is
+// loaded once into a register by two loads that overlap inside it (a
+// repeated unit changes no set) and each 16-byte block of the subject is
+// tested against that register.
 #if defined(__SSE4_2__)
 // The AVX2 build: the string-compare instruction in its index form, one
 // 16-byte block at a time, the last block ending at the subject's end
 // (going backward, the first starting at its start); bytes of an
-// overlapping block that were already tested hold no member. Up to 256
-// bytes this costs less than building any table.
+// overlapping block that were already tested hold no member. Up to 64
+// bytes this costs less than building any table, and up to 256 bytes less
+// than the prepared set for sets with units of 0x80 or more (which have no
+// table built from the register).
 constexpr Qor32s kShortAnyMax = 256;
 #else
 // The default build: the subject is loaded once, as four 16-byte blocks at
@@ -302,12 +310,10 @@ __attribute__((noinline)) Qor32s findAnyLong(const T* src, Qor32s len, const T* 
 // Subjects longer than this with byte sets of 5 to 16 units, all below
 // 0x80, are looked up in the set's nibble table, built in registers from
 // the set register (no pass over the set in memory), a block of the
-// build's vector width at a time.
-#if defined(__SSE4_2__)
-constexpr Qor32s kRowsFrom = 128;
-#else
+// build's vector width at a time. In the AVX2 build that costs about as
+// much as the string-compare instruction on 65 to 128 bytes and less from
+// there on.
 constexpr Qor32s kRowsFrom = 64;
-#endif
 
 // The out-of-line paths store the result themselves, so that the entry
 // points end in a jump to them.
@@ -408,10 +414,28 @@ __attribute__((always_inline)) inline Qor32s findAnyFewLoop(const Qor8u* src, Qo
     return findMembers<Forward>(src, len, member, [](V h) { return S::mask(h); });
 }
 
+// The paths for subjects longer than 64 bytes, out of line: each keeps its
+// own frame and stores the result itself, so that the dispatch below ends
+// in a jump to one of them.
+template <bool Forward>
+__attribute__((noinline)) QorStatus findAnyFewInto(const Qor8u* src, Qor32s len, __m128i u, Qor32s* pIndex)
+{
+    *pIndex = findAnyFewLoop<Forward>(src, len, u);
+    return qorStsOk;
+}
+
+template <bool Forward>
+__attribute__((noinline)) QorStatus findAnyShortInto(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen, Qor32s* pIndex)
+{
+    *pIndex = findAnyShort<Forward>(src, len, u, setLen);
+    return qorStsOk;
+}
+
 // Every subject and set but the byte sets of 2 to 16 units on subjects of
 // 16 to 64 bytes, with the result stored at pIndex. Byte sets of 2 to 16
-// units on longer subjects are loaded into a register and take findAnyRows
-// or, up to kShortAnyMax, findAnyShort.
+// units on longer subjects are loaded into a register and take
+// findAnyRows (5 to 16 units below 0x80), findAnyFewLoop (2 to 4 units, up
+// to 1 KiB) or, in the AVX2 build up to kShortAnyMax, findAnyShort.
 template <bool Forward, typename T>
 __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
@@ -419,14 +443,8 @@ __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, c
         if (static_cast<Qor32u>(setLen - 2) <= 14u && len > 64) {
             const __m128i u = qorset::setRegister(set, setLen);
             if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, pIndex);
-            if (setLen <= 4 && len < kFewLoopBelow) {
-                *pIndex = findAnyFewLoop<Forward>(src, len, u);
-                return qorStsOk;
-            }
-            if (len <= kShortAnyMax && setLen > 4) {
-                *pIndex = findAnyShort<Forward>(src, len, u, setLen);
-                return qorStsOk;
-            }
+            if (setLen <= 4 && len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
+            if (len <= kShortAnyMax && setLen > 4) return findAnyShortInto<Forward>(src, len, u, setLen, pIndex);
         }
     }
     *pIndex = findAnyLong<Forward>(src, len, set, setLen);

@@ -318,14 +318,15 @@ constexpr Qor32s kRowsFrom = 64;
 // The out-of-line paths store the result themselves, so that the entry
 // points end in a jump to them.
 template <bool Forward>
-__attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __m128i u, Qor32s* pIndex)
+__attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen, Qor32s* pIndex)
 {
     // Row l has bit h for the member h * 16 + l; a byte of 0x80 or more
     // finds 0 (not in the set) in the rows, whose lookup takes the byte as
-    // it is, and its high nibble owns no bit.
+    // it is, and its high nibble owns no bit. Up to 8 units lie in the
+    // register's first 8 lanes.
     using S = qorsimd::Native;
     using V = S::V;
-    const V rows = S::table(qorset::nibbleRows80(u));
+    const V rows = S::table(setLen <= 8 ? qorset::nibbleRows80<8>(u) : qorset::nibbleRows80<16>(u));
     const V bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
     const V low4 = S::splat8(15);
     auto member = [&](const Qor8u* p) {
@@ -442,7 +443,7 @@ __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, c
     if constexpr (sizeof(T) == 1) {
         if (static_cast<Qor32u>(setLen - 2) <= 14u && len > 64) {
             const __m128i u = qorset::setRegister(set, setLen);
-            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, pIndex);
+            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, setLen, pIndex);
             if (setLen <= 4 && len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
             if (len <= kShortAnyMax && setLen > 4) return findAnyShortInto<Forward>(src, len, u, setLen, pIndex);
         }

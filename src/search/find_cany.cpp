@@ -96,24 +96,21 @@ inline bool anyAtExplicit(__m128i u, __m128i x, int& i)
 
 // The 16 bytes at p against a set register without a zero byte, in the
 // cheaper implicit-length form, which ends the block at its first zero
-// byte. One instruction gives the index and the flags read here: stop, a
-// member was found or the block holds a zero byte (one branch a block on
-// the way through), and zero, the block holds one (then the bytes after it
-// were not compared, and the caller tests again with explicit lengths).
+// byte. It gives the index and two flags: stop, a member was found or the
+// block holds a zero byte (not "neither", one branch a block on the way
+// through), and zero, the block holds one (then the bytes after it were
+// not compared, and the caller tests again with explicit lengths). The
+// three intrinsics take the same operands and mode and sit together, so
+// the compiler issues one string-compare instruction for them and branches
+// on its flags; keep them that way.
 template <bool Forward>
 inline void equalAnyAt(__m128i u, const Qor8u* p, int& index, bool& stop, bool& zero)
 {
-    struct Block {
-        Qor8u b[16];
-    };
     constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
-#if defined(__AVX__)
-    __asm__("vpcmpistri %[mode], %[x], %[u]"
-#else
-    __asm__("pcmpistri %[mode], %[x], %[u]"
-#endif
-            : "=c"(index), "=@ccbe"(stop), "=@ccz"(zero)
-            : [u] "x"(u), [x] "m"(*reinterpret_cast<const Block*>(p)), [mode] "i"(kMode));
+    const __m128i x = B16::loadu(p);
+    index = _mm_cmpistri(u, x, kMode);
+    stop = !_mm_cmpistra(u, x, kMode);
+    zero = _mm_cmpistrz(u, x, kMode) != 0;
 }
 
 // The first 64 bytes (going backward, the last) as four blocks whose

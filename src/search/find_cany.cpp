@@ -4,14 +4,19 @@
  * kernels with scalar twins.
  *
  * A set of one unit goes to the single-unit search. A byte set of 2 to 16
- * units on a source of 16 bytes or more is loaded once into a register:
- * when all its units are below 0x80 and it has more than 4, a source longer
- * than 64 bytes (128 in the AVX2 build) is looked up in its nibble table
- * built from that register (findAnyRows); else a source of up to 64 bytes
- * (256 in the AVX2 build) is tested straight from the register
- * (findAnyShort). Any other set is prepared once as a unit set
- * (unit_set.h), which picks its membership test from the set and the
- * source length and scans the source in blocks of the build's vector width.
+ * units on a source of 16 bytes or more is loaded once into a register.
+ * On 16 to 64 bytes it is tested in the entry point itself, straight from
+ * that register (findAnyShort): four 16-byte blocks, clamped inside the
+ * source, by the string-compare instruction in the AVX2 build, by
+ * broadcast compares or the nibble table in the default build. On longer
+ * sources, sets of 2 to 4 units are compared by broadcast up to 1 KiB
+ * (findAnyFewLoop), sets of 5 to 16 units all below 0x80 are looked up in
+ * their nibble table built from the register (findAnyRows), and in the
+ * AVX2 build the other sets of 5 to 16 units keep the string-compare
+ * instruction up to 256 bytes. Any other set is prepared once as a unit
+ * set (unit_set.h), which picks its membership test from the set and the
+ * source length and scans the source in blocks of the build's vector
+ * width.
  */
 #include "search/find_c.h"
 #include "search/find_unit.h"
@@ -52,16 +57,19 @@ Qor32s findAnyScalar(const T* src, Qor32s len, const T* set, Qor32s setLen)
 
 // ---- Short byte subjects: no table to prepare -----------------------------
 
-// Byte sets of 2 to 16 units on subjects of 16 bytes up to kShortAnyMax
-// skip the prepared set: the set is loaded once into a register by two
-// loads that overlap inside it (a repeated unit changes no set) and each
-// 16-byte block of the subject is tested against that register.
+// Byte sets of 2 to 16 units on subjects of 16 bytes up to 64 bytes (in
+// the AVX2 build up to kShortAnyMax) skip the prepared set: the set is
+// loaded once into a register by two loads that overlap inside it (a
+// repeated unit changes no set) and each 16-byte block of the subject is
+// tested against that register.
 #if defined(__SSE4_2__)
 // The AVX2 build: the string-compare instruction in its index form, one
 // 16-byte block at a time, the last block ending at the subject's end
 // (going backward, the first starting at its start); bytes of an
-// overlapping block that were already tested hold no member. Up to 256
-// bytes this costs less than building any table.
+// overlapping block that were already tested hold no member. Up to 64
+// bytes this costs less than building any table, and up to 256 bytes less
+// than the prepared set for sets with units of 0x80 or more (which have no
+// table built from the register).
 constexpr Qor32s kShortAnyMax = 256;
 #else
 // The default build: the subject is loaded once, as four 16-byte blocks at
@@ -74,84 +82,116 @@ using B16 = qorsimd::Simd<16>;
 
 #if defined(__SSE4_2__)
 // Whether the 16 bytes of x hold a member, and the index of the first
-// (Forward) or last one. Unless Explicit, the cheaper implicit-length form,
-// which ends each operand at its first zero byte: only for a set and a
-// subject without one. The branch reads the flag of the instruction that
-// gives the index.
-template <bool Forward, bool Explicit>
-inline bool anyAt(__m128i u, __m128i x, int& i)
+// (Forward) or last one, in the explicit-length form of the string-compare
+// instruction: every byte of the set register and of the block counts,
+// zero bytes included.
+template <bool Forward>
+inline bool anyAtExplicit(__m128i u, __m128i x, int& i)
 {
     constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
-    if (Explicit) {
-        if (!_mm_cmpestrc(u, 16, x, 16, kMode)) return false;
-        i = _mm_cmpestri(u, 16, x, 16, kMode);
-        return true;
-    }
-    if (!_mm_cmpistrc(u, x, kMode)) return false;
-    i = _mm_cmpistri(u, x, kMode);
+    if (!_mm_cmpestrc(u, 16, x, 16, kMode)) return false;
+    i = _mm_cmpestri(u, 16, x, 16, kMode);
     return true;
 }
 
-// Whether the subject (16 bytes or more) or the set register u holds a
-// zero byte.
-inline bool hasZeroByte(const Qor8u* src, Qor32s len, __m128i u)
+// The 16 bytes at p against a set register without a zero byte, in the
+// cheaper implicit-length form, which ends the block at its first zero
+// byte. It gives the index and two flags: stop, a member was found or the
+// block holds a zero byte (not "neither", one branch a block on the way
+// through), and zero, the block holds one (then the bytes after it were
+// not compared, and the caller tests again with explicit lengths). The
+// three intrinsics take the same operands and mode and sit together, so
+// the compiler issues one string-compare instruction for them and branches
+// on its flags; keep them that way.
+template <bool Forward>
+inline void equalAnyAt(__m128i u, const Qor8u* p, int& index, bool& stop, bool& zero)
 {
-    if (len >= 32 && len <= 64) {
-        // The four blocks the short path tests, without 32-byte vectors.
-        const __m128i a = _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16));
-        const __m128i b = _mm_min_epu8(B16::loadu(src + 16), B16::loadu(src + len - 32));
-        return B16::mask(B16::eq8(_mm_min_epu8(u, _mm_min_epu8(a, b)), B16::zero())) != 0;
-    }
-#if defined(__AVX2__)
-    using B32 = qorsimd::Simd<32>;
-    if (len >= 32) {
-        __m256i m = _mm256_min_epu8(_mm256_broadcastsi128_si256(u), B32::loadu(src + len - 32));
-        m = _mm256_min_epu8(m, B32::loadu(src));
-        for (Qor32s p = 32; p < len - 32; p += 32) m = _mm256_min_epu8(m, B32::loadu(src + p));
-        return B32::mask(B32::eq8(m, B32::zero())) != 0;
-    }
-#else
-    if (len >= 32) {
-        __m128i m = _mm_min_epu8(u, B16::loadu(src + len - 16));
-        for (Qor32s p = 0; p < len - 16; p += 16) m = _mm_min_epu8(m, B16::loadu(src + p));
-        return B16::mask(B16::eq8(m, B16::zero())) != 0;
-    }
-#endif
-    const __m128i m = _mm_min_epu8(u, _mm_min_epu8(B16::loadu(src), B16::loadu(src + len - 16)));
-    return B16::mask(B16::eq8(m, B16::zero())) != 0;
+    constexpr int kMode = _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | (Forward ? _SIDD_LEAST_SIGNIFICANT : _SIDD_MOST_SIGNIFICANT);
+    const __m128i x = B16::loadu(p);
+    index = _mm_cmpistri(u, x, kMode);
+    stop = !_mm_cmpistra(u, x, kMode);
+    zero = _mm_cmpistrz(u, x, kMode) != 0;
 }
 
 // The first 64 bytes (going backward, the last) as four blocks whose
-// offsets are clamped inside the subject, then 16 bytes at a time.
-template <bool Forward, bool Explicit>
-__attribute__((always_inline)) inline Qor32s findAnyBlocks(const Qor8u* src, Qor32s len, __m128i u)
+// offsets are clamped inside the subject, then 16 bytes at a time, in the
+// explicit-length form: for a set or a subject with a zero byte.
+template <bool Forward>
+__attribute__((noinline)) Qor32s findAnyExplicit(const Qor8u* src, Qor32s len, __m128i u)
 {
     const Qor32s last = len - 16;
     int i;
     if (Forward) {
         const Qor32s at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32, at3 = last < 48 ? last : 48;
-        if (anyAt<true, Explicit>(u, B16::loadu(src), i)) return i;
-        if (anyAt<true, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
-        if (anyAt<true, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
-        if (anyAt<true, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
+        if (anyAtExplicit<true>(u, B16::loadu(src), i)) return i;
+        if (anyAtExplicit<true>(u, B16::loadu(src + at1), i)) return at1 + i;
+        if (anyAtExplicit<true>(u, B16::loadu(src + at2), i)) return at2 + i;
+        if (anyAtExplicit<true>(u, B16::loadu(src + at3), i)) return at3 + i;
         Qor32s p = 64;  // [0, p) tested
         for (; len - p >= 16; p += 16) {
-            if (anyAt<true, Explicit>(u, B16::loadu(src + p), i)) return p + i;
+            if (anyAtExplicit<true>(u, B16::loadu(src + p), i)) return p + i;
         }
-        if (p < len && anyAt<true, Explicit>(u, B16::loadu(src + last), i)) return last + i;
+        if (p < len && anyAtExplicit<true>(u, B16::loadu(src + last), i)) return last + i;
         return -1;
     }
     const Qor32s at1 = last > 16 ? last - 16 : 0, at2 = last > 32 ? last - 32 : 0, at3 = last > 48 ? last - 48 : 0;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + last), i)) return last + i;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + at1), i)) return at1 + i;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + at2), i)) return at2 + i;
-    if (anyAt<false, Explicit>(u, B16::loadu(src + at3), i)) return at3 + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + last), i)) return last + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + at1), i)) return at1 + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + at2), i)) return at2 + i;
+    if (anyAtExplicit<false>(u, B16::loadu(src + at3), i)) return at3 + i;
     Qor32s q = len - 64;  // [q, len) tested
     for (; q >= 16; q -= 16) {
-        if (anyAt<false, Explicit>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
+        if (anyAtExplicit<false>(u, B16::loadu(src + q - 16), i)) return q - 16 + i;
     }
-    if (q > 0 && anyAt<false, Explicit>(u, B16::loadu(src), i)) return i;
+    if (q > 0 && anyAtExplicit<false>(u, B16::loadu(src), i)) return i;
     return -1;
+}
+
+// What findAnyImplicit gives when a block holds a zero byte.
+constexpr Qor32s kZeroInBlock = -2;
+
+// The same blocks in the implicit-length form, for a set register without
+// a zero byte, or kZeroInBlock at the first block that holds a zero byte.
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyImplicit(const Qor8u* src, Qor32s len, __m128i u)
+{
+    const Qor32s last = len - 16;
+    int index;
+    bool stop, zero;
+#define QORCH_ANY_AT(at)                                    \
+    equalAnyAt<Forward>(u, src + (at), index, stop, zero); \
+    if (stop) return zero ? kZeroInBlock : (at) + index
+    if (Forward) {
+        const Qor32s at1 = last < 16 ? last : 16, at2 = last < 32 ? last : 32, at3 = last < 48 ? last : 48;
+        QORCH_ANY_AT(0);
+        QORCH_ANY_AT(at1);
+        QORCH_ANY_AT(at2);
+        QORCH_ANY_AT(at3);
+        if (len <= 64) return -1;
+        Qor32s p = 64;  // [0, p) tested
+        for (; len - p >= 16; p += 16) {
+            QORCH_ANY_AT(p);
+        }
+        if (p < len) {
+            QORCH_ANY_AT(last);
+        }
+        return -1;
+    }
+    const Qor32s at1 = last > 16 ? last - 16 : 0, at2 = last > 32 ? last - 32 : 0, at3 = last > 48 ? last - 48 : 0;
+    QORCH_ANY_AT(last);
+    QORCH_ANY_AT(at1);
+    QORCH_ANY_AT(at2);
+    QORCH_ANY_AT(at3);
+    if (len <= 64) return -1;
+    Qor32s q = len - 64;  // [q, len) tested
+    for (; q >= 16; q -= 16) {
+        QORCH_ANY_AT(q - 16);
+    }
+    if (q > 0) {
+        QORCH_ANY_AT(0);
+    }
+    return -1;
+#undef QORCH_ANY_AT
 }
 
 #if defined(__AVX2__)
@@ -185,9 +225,11 @@ __attribute__((always_inline)) inline Qor32s findAnyShort(const Qor8u* src, Qor3
 #else
     (void)setLen;
 #endif
-    if (__builtin_expect(!hasZeroByte(src, len, u), 1))
-        return findAnyBlocks<Forward, false>(src, len, u);
-    return findAnyBlocks<Forward, true>(src, len, u);
+    if (__builtin_expect(B16::mask(B16::eq8(u, B16::zero())) == 0, 1)) {
+        const Qor32s at = findAnyImplicit<Forward>(src, len, u);
+        if (__builtin_expect(at != kZeroInBlock, 1)) return at;
+    }
+    return findAnyExplicit<Forward>(src, len, u);
 }
 #else
 // One broadcast compare per set unit and block (K of them: the set
@@ -265,50 +307,162 @@ __attribute__((noinline)) Qor32s findAnyLong(const T* src, Qor32s len, const T* 
 // Subjects longer than this with byte sets of 5 to 16 units, all below
 // 0x80, are looked up in the set's nibble table, built in registers from
 // the set register (no pass over the set in memory), a block of the
-// build's vector width at a time.
-#if defined(__SSE4_2__)
-constexpr Qor32s kRowsFrom = 128;
-#else
+// build's vector width at a time. In the AVX2 build that costs about as
+// much as the string-compare instruction on 65 to 128 bytes and less from
+// there on.
 constexpr Qor32s kRowsFrom = 64;
-#endif
 
 // The out-of-line paths store the result themselves, so that the entry
 // points end in a jump to them.
 template <bool Forward>
-__attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __m128i u, Qor32s* pIndex)
+__attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen, Qor32s* pIndex)
 {
-    qorset::Buckets<qorsimd::kSimdWidth, true> rows;
-    rows.initRows(qorset::nibbleRows80(u));
-    *pIndex = qorset::scan<Forward, true>(src, len, rows);
+    // Row l has bit h for the member h * 16 + l; a byte of 0x80 or more
+    // finds 0 (not in the set) in the rows, whose lookup takes the byte as
+    // it is, and its high nibble owns no bit. Up to 8 units lie in the
+    // register's first 8 lanes.
+    using S = qorsimd::Native;
+    using V = S::V;
+    const V rows = S::table(setLen <= 8 ? qorset::nibbleRows80<8>(u) : qorset::nibbleRows80<16>(u));
+    const V bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
+    const V low4 = S::splat8(15);
+    auto member = [&](const Qor8u* p) {
+        const V x = S::loadu(p);
+        return S::bitAnd(S::shuffle(rows, x), S::shuffle(bits, S::bitAnd(S::template shiftRight16<4>(x), low4)));
+    };
+    *pIndex = findMembers<Forward>(src, len, member, [](V h) { return S::mask(S::eq8(h, S::zero())) ^ S::kFull; });
     return qorStsOk;
 }
 
-template <bool Forward, typename T>
-__attribute__((noinline)) QorStatus findAnyLongInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+// Below this many bytes, sets of 2 to 4 units on subjects longer than 64
+// bytes are compared by findAnyFewLoop, with no set to prepare; from here
+// on the prepared set's scan (the default build's nibble table for 3 or 4
+// units) costs less than what its set-up adds.
+constexpr Qor32s kFewLoopBelow = 1024;
+
+// A scan of a subject longer than 64 bytes for members: member(p) gives a
+// vector of the build's width whose lanes are not zero exactly for the
+// members among the bytes at p, and maskOf turns it into one bit a byte.
+// Blocks are tested four a step, then one at a time, then one last block
+// that ends at the subject's end (going backward: starts at its start),
+// whose bytes already tested are masked off. Four blocks are joined with
+// OR and take one mask (a lane's top bit alone does not say it is not
+// zero, so the mask comes from maskOf).
+template <bool Forward, class Member, class MaskOf>
+__attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
 {
+    using S = qorsimd::Native;
+    using V = S::V;
+    constexpr Qor32s W = S::kBytes;
+    if (Forward) {
+        Qor32s p = 0;  // [0, p) tested
+        for (; len - p >= 4 * W; p += 4 * W) {
+            const V a = member(src + p), b = member(src + p + W), c = member(src + p + 2 * W), d = member(src + p + 3 * W);
+            if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
+                if (const Qor32u m = maskOf(a)) return p + qorsimd::lowestBit(m);
+                if (const Qor32u m = maskOf(b)) return p + W + qorsimd::lowestBit(m);
+                if (const Qor32u m = maskOf(c)) return p + 2 * W + qorsimd::lowestBit(m);
+                return p + 3 * W + qorsimd::lowestBit(maskOf(d));
+            }
+        }
+        for (; len - p >= W; p += W) {
+            if (const Qor32u m = maskOf(member(src + p))) return p + qorsimd::lowestBit(m);
+        }
+        if (p < len) {
+            const Qor32s base = len - W;
+            if (const Qor32u m = maskOf(member(src + base)) & ~qorsimd::lowBits(p - base)) return base + qorsimd::lowestBit(m);
+        }
+        return -1;
+    }
+    Qor32s q = len;  // [q, len) tested
+    for (; q >= 4 * W; q -= 4 * W) {
+        const Qor32s low = q - 4 * W;
+        const V a = member(src + low), b = member(src + low + W), c = member(src + low + 2 * W), d = member(src + low + 3 * W);
+        if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
+            if (const Qor32u m = maskOf(d)) return low + 3 * W + qorsimd::highestBit(m);
+            if (const Qor32u m = maskOf(c)) return low + 2 * W + qorsimd::highestBit(m);
+            if (const Qor32u m = maskOf(b)) return low + W + qorsimd::highestBit(m);
+            return low + qorsimd::highestBit(maskOf(a));
+        }
+    }
+    for (; q >= W; q -= W) {
+        if (const Qor32u m = maskOf(member(src + q - W))) return q - W + qorsimd::highestBit(m);
+    }
+    if (q > 0) {
+        if (const Qor32u m = maskOf(member(src)) & qorsimd::lowBits(q)) return qorsimd::highestBit(m);
+    }
+    return -1;
+}
+
+// Sets of 2 to 4 units (the set register holds every unit within its first
+// 4 lanes) on subjects of more than 64 bytes: each unit broadcast from the
+// register and compared with every block.
+template <bool Forward>
+__attribute__((always_inline)) inline Qor32s findAnyFewLoop(const Qor8u* src, Qor32s len, __m128i u)
+{
+    using S = qorsimd::Native;
+    using V = S::V;
+    const V units = S::table(u);
+    V v[4];
+    for (int j = 0; j < 4; ++j) v[j] = S::shuffle(units, S::splat8(static_cast<Qor8u>(j)));
+    auto member = [&v](const Qor8u* p) {
+        const V x = S::loadu(p);
+        return S::bitOr(S::bitOr(S::eq8(x, v[0]), S::eq8(x, v[1])), S::bitOr(S::eq8(x, v[2]), S::eq8(x, v[3])));
+    };
+    return findMembers<Forward>(src, len, member, [](V h) { return S::mask(h); });
+}
+
+// The paths for subjects longer than 64 bytes, out of line: each keeps its
+// own frame and stores the result itself, so that the dispatch below ends
+// in a jump to one of them.
+template <bool Forward>
+__attribute__((noinline)) QorStatus findAnyFewInto(const Qor8u* src, Qor32s len, __m128i u, Qor32s* pIndex)
+{
+    *pIndex = findAnyFewLoop<Forward>(src, len, u);
+    return qorStsOk;
+}
+
+template <bool Forward>
+__attribute__((noinline)) QorStatus findAnyShortInto(const Qor8u* src, Qor32s len, __m128i u, Qor32s setLen, Qor32s* pIndex)
+{
+    *pIndex = findAnyShort<Forward>(src, len, u, setLen);
+    return qorStsOk;
+}
+
+// Every subject and set but the byte sets of 2 to 16 units on subjects of
+// 16 to 64 bytes, with the result stored at pIndex. Byte sets of 2 to 16
+// units on longer subjects are loaded into a register and take
+// findAnyRows (5 to 16 units below 0x80), findAnyFewLoop (2 to 4 units, up
+// to 1 KiB) or, in the AVX2 build up to kShortAnyMax, findAnyShort.
+template <bool Forward, typename T>
+__attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
+{
+    if constexpr (sizeof(T) == 1) {
+        if (static_cast<Qor32u>(setLen - 2) <= 14u && len > 64) {
+            const __m128i u = qorset::setRegister(set, setLen);
+            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, setLen, pIndex);
+            if (setLen <= 4 && len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
+            if (len <= kShortAnyMax && setLen > 4) return findAnyShortInto<Forward>(src, len, u, setLen, pIndex);
+        }
+    }
     *pIndex = findAnyLong<Forward>(src, len, set, setLen);
     return qorStsOk;
 }
 
 // The search, with the result stored at pIndex (qorStsOk). A byte set of 2
-// to 16 units on a subject of 16 bytes or more is loaded into a register
-// once and takes findAnyShort or findAnyRows; the rest are out of line, so
-// that the short path keeps no frame.
+// to 16 units on a subject of 16 to 64 bytes is loaded into a register and
+// tested in line (findAnyShort), with no frame and few branches; the rest
+// are out of line, and the entry points end in a jump to them.
 template <bool Forward, typename T>
 __attribute__((always_inline)) inline QorStatus findAnyInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
     if constexpr (sizeof(T) == 1) {
-        if (static_cast<Qor32u>(setLen - 2) <= 14u && len >= 16) {
-            const __m128i u = qorset::setRegister(set, setLen);
-            if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, pIndex);
-            // Past 64 bytes, up to 4 units cost less as broadcast compares.
-            if (len <= kShortAnyMax && (len <= 64 || setLen > 4)) {
-                *pIndex = findAnyShort<Forward>(src, len, u, setLen);
-                return qorStsOk;
-            }
+        if (static_cast<Qor32u>(setLen - 2) <= 14u && static_cast<Qor32u>(len - 16) <= 48u) {
+            *pIndex = findAnyShort<Forward>(src, len, qorset::setRegister(set, setLen), setLen);
+            return qorStsOk;
         }
     }
-    return findAnyLongInto<Forward>(src, len, set, setLen, pIndex);
+    return findAnyOtherInto<Forward>(src, len, set, setLen, pIndex);
 }
 
 template <bool Forward, typename T>

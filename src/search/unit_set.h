@@ -125,16 +125,18 @@ inline __m128i setRegister(const Qor8u* set, Qor32s setLen)
     return _mm_set1_epi32(static_cast<int>(static_cast<Qor32u>(a) | static_cast<Qor32u>(b) << 16));
 }
 
-// The nibble table of a set of bytes below 0x80 held in a register of 16
-// units (repeats allowed), built in registers: row l has bit h when the
-// byte h * 16 + l is in the set. Unit j adds its bit to its row by one
-// shuffle of a vector holding that bit in lane 0 only, with the index
-// "lane XOR low nibble", which is 0 in the unit's row alone.
+// The nibble table of a set of bytes below 0x80 held in the first K lanes
+// of a register (K = 4, 8 or 16; repeats allowed), built in registers: row
+// l has bit h when the byte h * 16 + l is in the set. Unit j adds its bit
+// to its row by one shuffle of a vector holding that bit in lane 0 only,
+// with the index "lane XOR low nibble", which is 0 in the unit's row alone.
+template <int K = 16>
 inline __m128i nibbleRows80(__m128i u)
 {
+    static_assert(K == 4 || K == 8 || K == 16, "4, 8 or 16 units");
 #if defined(__AVX2__)
-    // Two units a step: units j in the low half and j + 8 in the high one,
-    // the halves joined at the end.
+    // Two units a step: units j in the low half and j + K / 2 in the high
+    // one, the halves joined at the end.
     const __m256i low4 = _mm256_set1_epi8(15);
     const __m256i pow2 = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
                                           1, 2, 4, 8, 16, 32, 64, -128);
@@ -144,8 +146,8 @@ inline __m128i nibbleRows80(__m128i u)
     const __m256i low = _mm256_and_si256(uu, low4);
     const __m256i bit = _mm256_shuffle_epi8(pow2, _mm256_and_si256(_mm256_srli_epi16(uu, 4), low4));
     __m256i rows = _mm256_setzero_si256();
-    for (int j = 0; j < 8; ++j) {
-        const char a = static_cast<char>(j), b = static_cast<char>(j + 8), z = -128;
+    for (int j = 0; j < K / 2; ++j) {
+        const char a = static_cast<char>(j), b = static_cast<char>(j + K / 2), z = -128;
         const __m256i units = _mm256_setr_epi8(a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, b, b, b, b, b, b, b, b, b, b, b, b, b, b,
                                                b, b);
         const __m256i first = _mm256_setr_epi8(a, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, b, z, z, z, z, z, z, z, z, z, z, z, z, z,
@@ -161,7 +163,7 @@ inline __m128i nibbleRows80(__m128i u)
     const __m128i low = _mm_and_si128(u, low4);
     const __m128i bit = _mm_shuffle_epi8(pow2, _mm_and_si128(_mm_srli_epi16(u, 4), low4));
     __m128i rows = _mm_setzero_si128();
-    for (int j = 0; j < 16; ++j) {
+    for (int j = 0; j < K; ++j) {
         const __m128i at = _mm_xor_si128(lane, _mm_shuffle_epi8(low, _mm_set1_epi8(static_cast<char>(j))));
         const __m128i one = _mm_shuffle_epi8(bit, _mm_setr_epi8(static_cast<char>(j), -128, -128, -128, -128, -128, -128, -128,
                                                                 -128, -128, -128, -128, -128, -128, -128, -128));

@@ -324,6 +324,52 @@ TEST(FindCAny, EightBit_ZeroBytesBesideMembers_ForSetsWithoutZero)
     }
 }
 
+TEST(FindCAny, EightBit_SetsOfOneToSeventeenUnits_EveryKindOfUnit)
+{
+    // Each set size from 1 to 17 in four kinds (all below 0x80, one zero
+    // unit, units of 0x80 and more, both), the set placed against a guard
+    // page: the short paths pick their test from the set's size and units
+    // and the subject's length, so every length from 0 to 300, both guard
+    // sides and several alignments, a member at each position.
+    struct Kind {
+        const char* name;
+        bool zero, high;
+    };
+    const Kind kinds[] = {{"below 0x80", false, false}, {"with zero", true, false}, {"with high", false, true}, {"with zero and high", true, true}};
+    GuardedRegion srcRegion(400), setRegion(64);
+    for (const Kind& kind : kinds) {
+        for (size_t m = 1; m <= 17; ++m) {
+            std::vector<Qor8u> units;
+            for (size_t j = 0; j < m; ++j) {
+                // Spread over low and high nibbles, repeats of low nibbles included.
+                Qor8u u = static_cast<Qor8u>(0x21 + (j * 37) % 0x5E);
+                if (kind.high && j % 3 == 1) u = static_cast<Qor8u>(u | 0x80);
+                units.push_back(u);
+            }
+            if (kind.zero) units[m / 2] = 0;
+            SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(m) + " units");
+            Qor8u* const set = placeUnits<Qor8u>(setRegion, m % 2 ? Side::BeforeUpperGuard : Side::AfterLowerGuard, m, 0);
+            std::copy(units.begin(), units.end(), set);
+            const std::vector<Qor8u> fill = nonMembers(units);
+            for (size_t n = 0; n <= 300; ++n) {
+                for (Side side : kSides) {
+                    for (size_t off : {size_t{0}, size_t{1}, size_t{15}, qortest::kAlignments - 1}) {
+                        Qor8u* src = placeUnits<Qor8u>(srcRegion, side, n, off);
+                        for (size_t i = 0; i < n; ++i) src[i] = fill[(i * 7 + off) % fill.size()];
+                        ASSERT_EQ(disagreement(src, n, set, m, -1, -1), "") << "absent";
+                        for (size_t h = 0; h < n; h += (off == 0 ? 1 : 5)) {
+                            const Qor8u saved = src[h];
+                            src[h] = units[(h + n) % m];
+                            ASSERT_EQ(disagreement(src, n, set, m, Qor32s(h), Qor32s(h)), "") << "hit at " << h;
+                            src[h] = saved;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FindCAny, SixteenBit_EachOfThe65536Values_FoundThroughEverySetKind)
 {
     // Every value once as a set member, in sets that take each membership

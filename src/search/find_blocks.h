@@ -470,8 +470,9 @@ Qor32s scanSmall(const T* src, Qor32s n, const T* pattern, Qor32s m)
 
 /* The exported functions' body: the argument checks (null pointers, then
  * negative lengths), then a source of a few blocks of candidates scanned
- * in line, anything else by Kernel through one call that stores the
- * result, so that the short path needs no saved registers for it. */
+ * in line, as is a pattern as long as the source; anything else goes to
+ * Kernel through one call that stores the result, so that the short paths
+ * need no saved registers for it. */
 template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
 [[gnu::noinline]] QorStatus storeFound(const T* src, Qor32s n, const T* pattern, Qor32s m, Qor32s* pIndex)
 {
@@ -485,9 +486,16 @@ template <typename T, bool kReverse, Qor32s (*Kernel)(const T*, Qor32s, const T*
     constexpr int W = qorsimd::kSimdWidth;
     if (src == nullptr || pattern == nullptr || pIndex == nullptr) return qorStsNullPtr;
     if (n < 0 || m < 0) return qorStsLength;
-    if (!fewBlocks<T, W>(n, m)) return storeFound<T, Kernel>(src, n, pattern, m, pIndex);
-    *pIndex = scanBlocks<T, W, kReverse>(src, n, pattern, m);
-    return qorStsOk;
+    if (fewBlocks<T, W>(n, m)) {
+        *pIndex = scanBlocks<T, W, kReverse>(src, n, pattern, m);
+        return qorStsOk;
+    }
+    if (n == m && m > 0) {
+        /* A pattern as long as the source: one equality test. */
+        *pIndex = equalBytes(bytes(src), bytes(pattern), static_cast<size_t>(m) * sizeof(T)) ? 0 : -1;
+        return qorStsOk;
+    }
+    return storeFound<T, Kernel>(src, n, pattern, m, pIndex);
 }
 
 /* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks
@@ -563,8 +571,9 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 }
 
 /* Largest matching candidate in [0, n - m], or -1: blocks from the top
- * down, the lowest block again starting at candidate 0. */
-template <typename T, int W, int kProbes, bool kRare, int kUnroll>
+ * down (the runs of kUnroll blocks from where the first probe's loads are
+ * aligned), the lowest block again starting at candidate 0. */
+template <typename T, int W, int kProbes, bool kRare, int kUnroll, bool kPaired = false>
 Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     using L = Lanes<T, W>;
@@ -572,16 +581,36 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
     constexpr Qor32s kPrefetchUnits = 1024 / static_cast<Qor32s>(sizeof(T));
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
     if (top < kUnits) return fewCandidates<T, true>(src, n, pattern, m);
-    const Probes<T, W, kProbes, kRare> probes(pattern, m);
+    const Probes<T, W, kProbes, kRare, kPaired> probes(pattern, m);
     if (kUnroll > 1) {
+        if (top >= (kUnroll + 1) * kUnits) {
+            /* The last block, then on down from where the first probe's
+             * loads fall on W-byte boundaries (fewer loads that span two
+             * cache lines). Candidates of the last block may be tested
+             * again; they fail again. */
+            const Qor32s base = top - kUnits;
+            for (unsigned mask = L::maskOf(probes.block(src + base)); mask != 0;) {
+                const int bit = highestBit(mask);
+                const Qor32s i = base + (bit >> L::kShift);
+                if (probes.matches(src + i)) return i;
+                mask &= ~(1u << bit);
+            }
+            const uintptr_t at = qorsimd::addressOf(src + top + probes.offset(0));
+            top -= (at % sizeof(T)) != 0 ? kUnits : static_cast<Qor32s>(((at - 1) & (W - 1)) / sizeof(T)) + 1;
+        }
         while (top >= kUnroll * kUnits) {
             const Qor32s low = top - kUnroll * kUnits;
             /* Descending streams are fetched less eagerly by the processor
              * than ascending ones: ask for the bytes 1 KiB ahead, only
              * while they are part of the source. */
             if (low >= kPrefetchUnits) _mm_prefetch(reinterpret_cast<const char*>(src + low - kPrefetchUnits), _MM_HINT_T0);
-            auto any = probes.block(src + low);
-            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + low + k * kUnits));
+            typename L::V any;
+            if constexpr (kPaired) {
+                any = probes.template pairRun<kUnroll>(src + low);
+            } else {
+                any = probes.block(src + low);
+                for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + low + k * kUnits));
+            }
             if (L::maskOf(any) != 0) {
                 for (int k = kUnroll - 1; k >= 0; --k) {
                     const Qor32s base = low + k * kUnits;
@@ -656,6 +685,7 @@ Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
     if (n - m + 1 <= kSmallCandidates<T>) return scanSmall<T, W, kReverse>(src, n, pattern, m);
     const bool rare = n >= kRareProbesFrom && (m > 4 || (m > 2 && hasRareUnit(pattern, m)));
     if (kReverse) {
+        if (rare && kUnroll > 1 && m > L::kUnits) return scanReverse<T, W, 2, true, kUnroll, true>(src, n, pattern, m);
         if (rare) return scanReverse<T, W, 2, true, kUnroll>(src, n, pattern, m);
         if (m == 1) return scanReverse<T, W, 1, false, kUnroll>(src, n, pattern, m);
         if (m == 2) return scanReverse<T, W, 2, false, kUnroll>(src, n, pattern, m);

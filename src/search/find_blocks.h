@@ -660,12 +660,14 @@ inline bool hasRareUnit(const T* pattern, Qor32s m)
 
 /* The kernel for one pattern length class. Sources of fewer units than a
  * block of W bytes holds go to the next narrower width, and below one
- * 16-byte block to the candidate-by-candidate comparison; up to two blocks
- * of candidates go to scanSmall. On those and on other sources shorter
- * than kRareProbesFrom the probes are the first, last, middle and second
- * unit (every unit of a pattern of up to four). On longer sources patterns
- * of up to four units are compared whole by the filter unless one of their
- * units is rare; the others get their two rarest end units as probes. */
+ * 16-byte block to the candidate-by-candidate comparison; up to
+ * kSmallCandidates candidates go to scanSmall. On those and on other
+ * sources shorter than kRareProbesFrom the probes are the first, last,
+ * middle and second unit (every unit of a pattern of up to four). On longer
+ * sources patterns of up to four units are compared whole by the filter
+ * unless one of their units is rare; the others get two rare units as
+ * probes: a block apart for patterns longer than a block in the unrolled
+ * scans, else the rarest near each end. */
 template <typename T, int kUnroll, bool kReverse, int W = qorsimd::kSimdWidth>
 Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {

@@ -571,8 +571,9 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 }
 
 /* Largest matching candidate in [0, n - m], or -1: blocks from the top
- * down (the runs of kUnroll blocks from where the first probe's loads are
- * aligned), the lowest block again starting at candidate 0. */
+ * down (with 32-byte vectors the runs of kUnroll blocks from where the
+ * first probe's loads are aligned), the lowest block again starting at
+ * candidate 0. */
 template <typename T, int W, int kProbes, bool kRare, int kUnroll, bool kPaired = false>
 Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
@@ -583,11 +584,14 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
     if (top < kUnits) return fewCandidates<T, true>(src, n, pattern, m);
     const Probes<T, W, kProbes, kRare, kPaired> probes(pattern, m);
     if (kUnroll > 1) {
-        if (top >= (kUnroll + 1) * kUnits) {
+        if (W > 16 && top >= (kUnroll + 1) * kUnits) {
             /* The last block, then on down from where the first probe's
              * loads fall on W-byte boundaries (fewer loads that span two
              * cache lines). Candidates of the last block may be tested
-             * again; they fail again. */
+             * again; they fail again. With 16-byte vectors the descending
+             * scan ran slower so (about 16 against 28 GB/s at 4 KiB with
+             * 8- and 16-byte patterns), and it keeps the source's own
+             * alignment. */
             const Qor32s base = top - kUnits;
             for (unsigned mask = L::maskOf(probes.block(src + base)); mask != 0;) {
                 const int bit = highestBit(mask);

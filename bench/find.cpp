@@ -13,6 +13,9 @@
  * in for reverse search, so that most of the source is scanned). Throughput
  * counts the bytes a search has to pass over (up to the end of the match).
  * Every result is checked against memmem / a plain loop before timing.
+ * The timed loop of each implementation calls it directly (a plain
+ * function as a template argument), so that the loop adds the same few
+ * instructions to ours and to every peer.
  *
  * At the end the program prints, from the medians, the ratio ours / peer
  * in speed for each case and the geometric means.
@@ -30,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,12 +121,28 @@ double scannedReverse(const Case& c, size_t unit)
     return static_cast<double>(c.expectLast < 0 ? c.src.size() : c.src.size() - c.expectLast) * unit;
 }
 
-using Search = std::function<Qor32s(const Case&)>;
+// One implementation: a plain function, and its timed loop, in which the
+// call is direct (the same for ours and every peer: no std::function and
+// no function pointer per call).
+using Search = Qor32s (*)(const Case&);
 
 struct Impl {
     const char* name;
     Search fn;
+    void (*loop)(benchmark::State&, const Case&);
 };
+
+template <Search F>
+void timed(benchmark::State& st, const Case& c)
+{
+    for (auto _ : st) benchmark::DoNotOptimize(F(c));
+}
+
+template <Search F>
+Impl impl(const char* name)
+{
+    return {name, F, timed<F>};
+}
 
 Qor32s viaPtr(const char* base, const char* hit) { return hit ? static_cast<Qor32s>(hit - base) : -1; }
 
@@ -135,25 +153,93 @@ Qor32s len(const std::u16string& s) { return static_cast<Qor32s>(s.size()); }
 
 Qor32s npos(size_t p) { return p == std::string_view::npos ? -1 : static_cast<Qor32s>(p); }
 
+// The implementations, one plain function each (template arguments of the
+// timed loop below).
+Qor32s oursFind8(const Case& c)
+{
+    Qor32s p;
+    qorsFind_8u(b8(c.src), len(c.src), b8(c.needle), len(c.needle), &p);
+    return p;
+}
+
+Qor32s peerMemmem(const Case& c)
+{
+    return viaPtr(c.src.data(), static_cast<const char*>(memmem(c.src.data(), c.src.size(), c.needle.data(), c.needle.size())));
+}
+
+Qor32s peerFind8(const Case& c)
+{
+    return npos(std::string_view(c.src).find(c.needle));
+}
+
+Qor32s peerHorspool(const Case& c)
+{
+    // The searcher is built once per case, outside the timed loop.
+    static thread_local const Case* built = nullptr;
+    static thread_local std::boyer_moore_horspool_searcher<std::string::const_iterator>* s = nullptr;
+    if (built != &c) {
+        delete s;
+        s = new std::boyer_moore_horspool_searcher<std::string::const_iterator>(c.needle.begin(), c.needle.end());
+        built = &c;
+    }
+    const auto it = std::search(c.src.begin(), c.src.end(), *s);
+    return it == c.src.end() ? Qor32s(-1) : static_cast<Qor32s>(it - c.src.begin());
+}
+
+Qor32s scalarFind8(const Case& c)
+{
+    return ownFind_8u_scalar(b8(c.src), len(c.src), b8(c.needle), len(c.needle));
+}
+
+Qor32s oursFindRev8(const Case& c)
+{
+    Qor32s p;
+    qorsFindRev_8u(b8(c.src), len(c.src), b8(c.needle), len(c.needle), &p);
+    return p;
+}
+
+Qor32s peerFindRev8(const Case& c)
+{
+    return npos(std::string_view(c.src).rfind(c.needle));
+}
+
+Qor32s scalarFindRev8(const Case& c)
+{
+    return ownFindRev_8u_scalar(b8(c.src), len(c.src), b8(c.needle), len(c.needle));
+}
+
+Qor32s oursFind16(const Case& c)
+{
+    Qor32s p;
+    qorsFind_16u(b16(c.src16), len(c.src16), b16(c.needle16), len(c.needle16), &p);
+    return p;
+}
+
+Qor32s peerFind16(const Case& c)
+{
+    return npos(std::u16string_view(c.src16).find(c.needle16));
+}
+
+Qor32s oursFindRev16(const Case& c)
+{
+    Qor32s p;
+    qorsFindRev_16u(b16(c.src16), len(c.src16), b16(c.needle16), len(c.needle16), &p);
+    return p;
+}
+
+Qor32s peerFindRev16(const Case& c)
+{
+    return npos(std::u16string_view(c.src16).rfind(c.needle16));
+}
+
 const std::vector<Impl>& forward8()
 {
     static const std::vector<Impl> impls = {
-        {"qorsFind_8u", [](const Case& c) { Qor32s p; qorsFind_8u(b8(c.src), len(c.src), b8(c.needle), len(c.needle), &p); return p; }},
-        {"memmem", [](const Case& c) { return viaPtr(c.src.data(), static_cast<const char*>(memmem(c.src.data(), c.src.size(), c.needle.data(), c.needle.size()))); }},
-        {"string_view::find", [](const Case& c) { return npos(std::string_view(c.src).find(c.needle)); }},
-        {"bm_horspool", [](const Case& c) {
-             // The searcher is built once per case, outside the timed loop.
-             static thread_local const Case* built = nullptr;
-             static thread_local std::boyer_moore_horspool_searcher<std::string::const_iterator>* s = nullptr;
-             if (built != &c) {
-                 delete s;
-                 s = new std::boyer_moore_horspool_searcher<std::string::const_iterator>(c.needle.begin(), c.needle.end());
-                 built = &c;
-             }
-             const auto it = std::search(c.src.begin(), c.src.end(), *s);
-             return it == c.src.end() ? Qor32s(-1) : static_cast<Qor32s>(it - c.src.begin());
-         }},
-        {"ownFind_8u_scalar", [](const Case& c) { return ownFind_8u_scalar(b8(c.src), len(c.src), b8(c.needle), len(c.needle)); }},
+        impl<oursFind8>("qorsFind_8u"),
+        impl<peerMemmem>("memmem"),
+        impl<peerFind8>("string_view::find"),
+        impl<peerHorspool>("bm_horspool"),
+        impl<scalarFind8>("ownFind_8u_scalar"),
     };
     return impls;
 }
@@ -161,9 +247,9 @@ const std::vector<Impl>& forward8()
 const std::vector<Impl>& reverse8()
 {
     static const std::vector<Impl> impls = {
-        {"qorsFindRev_8u", [](const Case& c) { Qor32s p; qorsFindRev_8u(b8(c.src), len(c.src), b8(c.needle), len(c.needle), &p); return p; }},
-        {"string_view::rfind", [](const Case& c) { return npos(std::string_view(c.src).rfind(c.needle)); }},
-        {"ownFindRev_8u_scalar", [](const Case& c) { return ownFindRev_8u_scalar(b8(c.src), len(c.src), b8(c.needle), len(c.needle)); }},
+        impl<oursFindRev8>("qorsFindRev_8u"),
+        impl<peerFindRev8>("string_view::rfind"),
+        impl<scalarFindRev8>("ownFindRev_8u_scalar"),
     };
     return impls;
 }
@@ -171,8 +257,8 @@ const std::vector<Impl>& reverse8()
 const std::vector<Impl>& forward16()
 {
     static const std::vector<Impl> impls = {
-        {"qorsFind_16u", [](const Case& c) { Qor32s p; qorsFind_16u(b16(c.src16), len(c.src16), b16(c.needle16), len(c.needle16), &p); return p; }},
-        {"u16string_view::find", [](const Case& c) { return npos(std::u16string_view(c.src16).find(c.needle16)); }},
+        impl<oursFind16>("qorsFind_16u"),
+        impl<peerFind16>("u16string_view::find"),
     };
     return impls;
 }
@@ -180,8 +266,8 @@ const std::vector<Impl>& forward16()
 const std::vector<Impl>& reverse16()
 {
     static const std::vector<Impl> impls = {
-        {"qorsFindRev_16u", [](const Case& c) { Qor32s p; qorsFindRev_16u(b16(c.src16), len(c.src16), b16(c.needle16), len(c.needle16), &p); return p; }},
-        {"u16string_view::rfind", [](const Case& c) { return npos(std::u16string_view(c.src16).rfind(c.needle16)); }},
+        impl<oursFindRev16>("qorsFindRev_16u"),
+        impl<peerFindRev16>("u16string_view::rfind"),
     };
     return impls;
 }
@@ -226,9 +312,9 @@ void registerAll()
                         }
                         const std::string name = std::string(fam.name) + "/" + qorbench::sizeName(size) + "/m" + std::to_string(m) + "/" +
                                                  (present ? "present" : "absent") + "/" + impl.name;
-                        const Search fn = impl.fn;
-                        benchmark::RegisterBenchmark(name.c_str(), [c, fn, bytes](benchmark::State& st) {
-                            for (auto _ : st) benchmark::DoNotOptimize(fn(*c));
+                        const auto loop = impl.loop;
+                        benchmark::RegisterBenchmark(name.c_str(), [c, loop, bytes](benchmark::State& st) {
+                            loop(st, *c);
                             st.SetBytesProcessed(static_cast<int64_t>(bytes * static_cast<double>(st.iterations())));
                         })->MinTime(0.05);
                     }

@@ -5,10 +5,12 @@
  *
  * The 8-bit search has two kernels that give the same result: sources
  * shorter than kFindLongSource_8u bytes are scanned one block of candidates
- * at a time (at most two blocks, with nothing prepared, when the source is
- * that short); longer ones four blocks at a time with a single branch per
+ * at a time (all candidates in one mask, with nothing prepared, when they
+ * fit in one); longer ones four blocks at a time with a single branch per
  * run when none of them passes the probes. The 16-bit search has one
- * kernel. See find_blocks.h for the filter and why its loads are safe.
+ * kernel. The exported functions scan sources of a few blocks of
+ * candidates in line and call a kernel for the others. See find_blocks.h
+ * for the filter and why its loads are safe.
  */
 #include "core/internal.h"
 #include "search/find.h"
@@ -19,15 +21,6 @@
 namespace {
 
 using ownfind::loadUnit;
-
-template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
-QorStatus checkedFind(const T* src, Qor32s srcLen, const T* pattern, Qor32s patternLen, Qor32s* pIndex)
-{
-    if (src == nullptr || pattern == nullptr || pIndex == nullptr) return qorStsNullPtr;
-    if (srcLen < 0 || patternLen < 0) return qorStsLength;
-    *pIndex = Kernel(src, srcLen, pattern, patternLen);
-    return qorStsOk;
-}
 
 /* Units before the first zero unit. A count beyond the range of Qor32s is
  * passed on as -1, which the length-based function reports as a bad
@@ -78,14 +71,15 @@ Qor32s ownFind_16u_sse2(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern,
     return ownfind::scan<Qor16u, 4, false>(src, srcLen, pattern, patternLen);
 }
 
+/* Short sources are scanned in line here (see checkedSearch). */
 QORCH_FUNC(QorStatus) qorsFind_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen, Qor32s* pIndex)
 {
-    return checkedFind<Qor8u, ownFind_8u_sse2>(src, srcLen, pattern, patternLen, pIndex);
+    return ownfind::checkedSearch<Qor8u, false, ownFind_8u_sse2>(src, srcLen, pattern, patternLen, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFind_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen, Qor32s* pIndex)
 {
-    return checkedFind<Qor16u, ownFind_16u_sse2>(src, srcLen, pattern, patternLen, pIndex);
+    return ownfind::checkedSearch<Qor16u, false, ownFind_16u_sse2>(src, srcLen, pattern, patternLen, pIndex);
 }
 
 /* Only the strings are checked here; the out-pointer and the lengths are

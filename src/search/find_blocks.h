@@ -10,10 +10,13 @@
  * candidates that agree at every probe are compared in full (a pattern of
  * up to four units is compared whole by its probes). On sources of
  * kRareProbesFrom units or more the probes of most patterns are two units
- * near the ends that are rarest in ordinary text (by a fixed ranking of byte
- * values), so that few candidates pass; on shorter ones they are the first,
- * last, middle and second unit. Which units are probed changes the speed
- * only, never the result.
+ * that are rare in ordinary text (by a fixed ranking of byte values), so
+ * that few candidates pass: near the ends, or, for a pattern longer than a
+ * block in the unrolled scans, a block apart, so that the second probe's
+ * load of one block is the first probe's load of the next and each block
+ * costs one aligned load. On shorter sources they are the first, last,
+ * middle and second unit. Which units are probed changes the speed only,
+ * never the result.
  *
  * Invariant: a block is loaded only when all kUnits of its candidates are
  * real candidates (candidate + m <= n). The load for probe offset d then
@@ -22,12 +25,13 @@
  * which lies inside the source. When the candidates left over at the end of
  * a scan do not fill a block, the last block is taken again so that it ends
  * at the last candidate (or, for the reverse scan, starts at candidate 0),
- * with the candidates already tested masked off. Sources of at most two
- * blocks of candidates are tested with two overlapping blocks, or, with one
- * block or less, with one block whose loads are moved down to end at the
- * end of the source (see scanSmall). Sources shorter than one 16-byte block,
- * and those with at most four candidates, are compared candidate by
- * candidate.
+ * with the candidates already tested masked off. Sources of at most as
+ * many candidates as a 64-bit mask holds (two blocks of 32 bytes, four of
+ * 16) are tested with overlapping blocks whose masks go into one (see
+ * scanBlocks; the exported functions run it in line), or, with one block or
+ * less, with one block whose loads are moved down to end at the end of the
+ * source (see scanSmall). Sources shorter than one 16-byte block, and those
+ * with at most four candidates, are compared candidate by candidate.
  */
 #ifndef QORCH_SEARCH_FIND_BLOCKS_H
 #define QORCH_SEARCH_FIND_BLOCKS_H
@@ -218,11 +222,12 @@ inline int commonness(T unit)
  * (see chooseRarest), which pays on long sources; otherwise they are the
  * first, the last, the middle and the second unit, so that a pattern of up
  * to kProbes units is compared whole by the filter. */
-template <typename T, int W, int kProbes, bool kRare>
+template <typename T, int W, int kProbes, bool kRare, bool kPaired = false>
 class Probes {
     using L = Lanes<T, W>;
     using V = typename L::V;
     static_assert(kProbes >= 1 && kProbes <= 4 && (!kRare || kProbes == 2));
+    static_assert(!kPaired || kRare);
 
 public:
     Probes(const T* pattern, Qor32s m)
@@ -232,7 +237,8 @@ public:
         off_[1] = m - 1;
         off_[2] = m / 2;
         off_[3] = 1;
-        if (kRare && m > 3) chooseRarest();
+        if (kPaired) choosePair();
+        else if (kRare && m > 3) chooseRarest();
         for (int k = 0; k < kProbes; ++k) unit_[k] = L::splat(loadUnit(pattern + off_[k]));
     }
 
@@ -243,10 +249,31 @@ public:
     V block(const T* s) const
     {
         V r = L::equal(L::load(s + off_[0]), unit_[0]);
-        if (kProbes >= 2) r = L::both(r, L::equal(L::load(s + off_[1]), unit_[1]));
+        /* A pair's second load is the first load of the next block, which
+         * a run of blocks then loads once. */
+        if (kPaired) r = L::both(r, L::equal(L::load(s + off_[0] + L::kUnits), unit_[1]));
+        else if (kProbes >= 2) r = L::both(r, L::equal(L::load(s + off_[1]), unit_[1]));
         if (kProbes >= 3) r = L::both(r, L::equal(L::load(s + off_[2]), unit_[2]));
         if (kProbes >= 4) r = L::both(r, L::equal(L::load(s + off_[3]), unit_[3]));
         return r;
+    }
+
+    /* The union of the K blocks from s (lane i set when candidate s + i +
+     * j kUnits agrees for some j < K), for a pair: K + 1 loads, each
+     * compared with both probe units. */
+    template <int K>
+    V pairRun(const T* s) const
+    {
+        static_assert(kPaired);
+        const T* const q = s + off_[0];
+        V next = L::load(q + L::kUnits);
+        V any = L::both(L::equal(L::load(q), unit_[0]), L::equal(next, unit_[1]));
+        for (int k = 1; k < K; ++k) {
+            const V here = next;
+            next = L::load(q + (k + 1) * L::kUnits);
+            any = L::either(any, L::both(L::equal(here, unit_[0]), L::equal(next, unit_[1])));
+        }
+        return any;
     }
 
     /* The mask of the block of candidates [b, b + kUnits), for a source
@@ -298,6 +325,24 @@ private:
         off_[1] = m_ - 1 - (tail & 3);
     }
 
+    /* For a pattern longer than a block: two units a block apart, d and
+     * d + kUnits, the pair of the first eight (at most) with the smallest
+     * sum of commonness. Ties go to the first. */
+    void choosePair()
+    {
+        const Qor32s choices = m_ - L::kUnits < 8 ? m_ - L::kUnits : 8;
+        Qor32s best = 0, bestScore = 1 << 30;
+        for (Qor32s d = 0; d < choices; ++d) {
+            const Qor32s score = commonness(loadUnit(pattern_ + d)) + commonness(loadUnit(pattern_ + d + L::kUnits));
+            if (score < bestScore) {
+                bestScore = score;
+                best = d;
+            }
+        }
+        off_[0] = best;
+        off_[1] = best + L::kUnits;
+    }
+
     const T* pattern_;
     Qor32s m_;
     Qor32s off_[4];
@@ -323,48 +368,148 @@ Qor32s fewCandidates(const T* src, Qor32s n, const T* pattern, Qor32s m)
     return -1;
 }
 
-/* A short source: n >= kUnits units and at most two blocks of candidates.
- * With one block or less, the block at 0 has its loads moved down to end
- * at the source's end (Probes::clamped); with more, the blocks at 0 and at
- * the last kUnits candidates overlap. Either way every candidate's probe
- * bits are in one mask, tested lowest first (or highest first for
- * kReverse), and nothing is prepared beyond the probe units. */
-template <typename T, int W, int kProbes, bool kReverse>
+/* Candidates a short source may have for scanSmall: as many as one 64-bit
+ * mask holds (64 8-bit, 32 16-bit), which is two blocks of 32 bytes or
+ * four of 16. */
+template <typename T>
+inline constexpr Qor32s kSmallCandidates = 64 / static_cast<Qor32s>(sizeof(T));
+
+/* True when a search goes to scanBlocks: a pattern of at least one unit
+ * and more than one block but at most kSmallCandidates candidates. */
+template <typename T, int W>
+inline bool fewBlocks(Qor32s n, Qor32s m)
+{
+    constexpr Qor32s kUnits = Lanes<T, W>::kUnits;
+    const Qor32s candidates = n - m + 1;
+    return m >= 1 && static_cast<Qor32u>(candidates - kUnits - 1) < static_cast<Qor32u>(kSmallCandidates<T> - kUnits);
+}
+
+/* The four probes of a short source: the first, last, middle and second
+ * unit (a pattern of up to four units needs no comparison after them; a
+ * shorter one probes some of its units twice). They live in registers (no
+ * table, no array a frame would have to hold). */
+template <typename T, int W>
+struct SmallProbes {
+    using L = Lanes<T, W>;
+    using V = typename L::V;
+    Qor32s o1, o2, o3;
+    V u0, u1, u2, u3;
+    [[gnu::always_inline]] SmallProbes(const T* pattern, Qor32s m)
+        : o1(m - 1), o2(static_cast<Qor32s>(static_cast<Qor32u>(m) / 2)), o3(m > 1 ? 1 : 0),
+          u0(L::splat(loadUnit(pattern))), u1(L::splat(loadUnit(pattern + o1))),
+          u2(L::splat(loadUnit(pattern + o2))), u3(L::splat(loadUnit(pattern + o3)))
+    {
+    }
+    /* Lane i is set when candidate s + i agrees at every probe (a full
+     * block of real candidates, see the file comment). */
+    [[gnu::always_inline]] uint64_t block(const T* s) const
+    {
+        const V a = L::both(L::equal(L::load(s), u0), L::equal(L::load(s + o1), u1));
+        const V b = L::both(L::equal(L::load(s + o2), u2), L::equal(L::load(s + o3), u3));
+        return L::maskOf(L::both(a, b));
+    }
+};
+
+/* The lowest (highest for kReverse) candidate of a mask that matches. */
+template <typename T, int W, bool kReverse>
+[[gnu::always_inline]] inline Qor32s firstMatch(uint64_t mask, const T* src, const T* pattern, Qor32s m)
+{
+    using L = Lanes<T, W>;
+    const size_t patternBytes = static_cast<size_t>(m) * sizeof(T);
+    while (mask != 0) {
+        const int bit = kReverse ? qorsimd::highestBit64(mask) : qorsimd::lowestBit64(mask);
+        const Qor32s i = bit >> L::kShift;
+        if (m <= 4 || equalBytes(bytes(src + i), bytes(pattern), patternBytes)) return i;
+        mask &= ~(static_cast<uint64_t>(1) << bit);
+    }
+    return -1;
+}
+
+/* More than one block and at most kSmallCandidates candidates: blocks at
+ * 0, kUnits, 2 kUnits (each moved down to the last block where it would
+ * run past it) and at the last kUnits candidates overlap, and every
+ * candidate's probe bits go into one mask. Short enough to run in line in
+ * the exported functions. */
+template <typename T, int W, bool kReverse>
+[[gnu::always_inline]] inline Qor32s scanBlocks(const T* src, Qor32s n, const T* pattern, Qor32s m)
+{
+    using L = Lanes<T, W>;
+    constexpr Qor32s kUnits = L::kUnits;
+    constexpr int kBlocks = kSmallCandidates<T> / kUnits;
+    const SmallProbes<T, W> probes(pattern, m);
+    const Qor32s last = n - m + 1 - kUnits;
+    uint64_t mask = probes.block(src) | probes.block(src + last) << (last << L::kShift);
+    for (int k = 1; k < kBlocks - 1; ++k) {
+        const Qor32s at = k * kUnits < last ? k * kUnits : last;
+        mask |= probes.block(src + at) << (at << L::kShift);
+    }
+    return firstMatch<T, W, kReverse>(mask, src, pattern, m);
+}
+
+/* A short source: n >= kUnits units and at most kSmallCandidates
+ * candidates. More than one block of them goes to scanBlocks; with one
+ * block or less, the block at 0 has each probe's load moved down to end at
+ * the source's end and its mask shifted back by as many lanes. */
+template <typename T, int W, bool kReverse>
 Qor32s scanSmall(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     using L = Lanes<T, W>;
     constexpr Qor32s kUnits = L::kUnits;
     const Qor32s candidates = n - m + 1;
-    const Probes<T, W, kProbes, false> probes(pattern, m);
-    uint64_t mask;
-    if (candidates <= kUnits) {
-        mask = probes.clamped(src, n, 0) & qorsimd::lowBits(candidates << L::kShift);
-    } else {
-        const Qor32s base = candidates - kUnits;
-        mask = L::maskOf(probes.block(src)) |
-               static_cast<uint64_t>(L::maskOf(probes.block(src + base))) << (base << L::kShift);
+    if (candidates > kUnits) return scanBlocks<T, W, kReverse>(src, n, pattern, m);
+    const SmallProbes<T, W> p(pattern, m);
+    const Qor32s top = n - kUnits;
+    const auto probe = [&](Qor32s at, typename L::V u) {
+        const Qor32s from = at < top ? at : top;
+        return L::maskOf(L::equal(L::load(src + from), u)) >> ((at - from) << L::kShift);
+    };
+    const uint64_t mask = L::maskOf(L::equal(L::load(src), p.u0)) & probe(p.o1, p.u1) & probe(p.o2, p.u2) &
+                          probe(p.o3, p.u3) & qorsimd::lowBits(candidates << L::kShift);
+    return firstMatch<T, W, kReverse>(mask, src, pattern, m);
+}
+
+/* The exported functions' body: the argument checks (null pointers, then
+ * negative lengths), then a source of a few blocks of candidates scanned
+ * in line, as is a pattern as long as the source; anything else goes to
+ * Kernel through one call that stores the result, so that the short paths
+ * need no saved registers for it. */
+template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
+[[gnu::noinline]] QorStatus storeFound(const T* src, Qor32s n, const T* pattern, Qor32s m, Qor32s* pIndex)
+{
+    *pIndex = Kernel(src, n, pattern, m);
+    return qorStsOk;
+}
+
+template <typename T, bool kReverse, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
+[[gnu::always_inline]] inline QorStatus checkedSearch(const T* src, Qor32s n, const T* pattern, Qor32s m, Qor32s* pIndex)
+{
+    constexpr int W = qorsimd::kSimdWidth;
+    if (src == nullptr || pattern == nullptr || pIndex == nullptr) return qorStsNullPtr;
+    if (n < 0 || m < 0) return qorStsLength;
+    if (fewBlocks<T, W>(n, m)) {
+        *pIndex = scanBlocks<T, W, kReverse>(src, n, pattern, m);
+        return qorStsOk;
     }
-    while (mask != 0) {
-        const int bit = kReverse ? qorsimd::highestBit64(mask) : qorsimd::lowestBit64(mask);
-        const Qor32s i = bit >> L::kShift;
-        if (probes.matches(src + i)) return i;
-        mask &= ~(static_cast<uint64_t>(1) << bit);
+    if (n == m && m > 0) {
+        /* A pattern as long as the source: one equality test. */
+        *pIndex = equalBytes(bytes(src), bytes(pattern), static_cast<size_t>(m) * sizeof(T)) ? 0 : -1;
+        return qorStsOk;
     }
-    return -1;
+    return storeFound<T, Kernel>(src, n, pattern, m, pIndex);
 }
 
 /* Smallest matching candidate in [0, n - m], or -1. Runs of kUnroll blocks
  * (the last of them ending at the last candidate), or, with fewer
  * candidates, single blocks and then the last block again (see the file
  * comment). */
-template <typename T, int W, int kProbes, bool kRare, int kUnroll>
+template <typename T, int W, int kProbes, bool kRare, int kUnroll, bool kPaired = false>
 Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     using L = Lanes<T, W>;
     constexpr Qor32s kUnits = L::kUnits;
     const Qor32s candidates = n - m + 1;
     if (candidates < kUnits) return fewCandidates<T, false>(src, n, pattern, m);
-    const Probes<T, W, kProbes, kRare> probes(pattern, m);
+    const Probes<T, W, kProbes, kRare, kPaired> probes(pattern, m);
     Qor32s p = 0;
     if (kUnroll > 1) {
         if (candidates >= (kUnroll + 1) * kUnits) {
@@ -381,8 +526,13 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
         }
         /* The smallest match among the kUnroll blocks from candidate at. */
         const auto run = [&](Qor32s at) -> Qor32s {
-            auto any = probes.block(src + at);
-            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + at + k * kUnits));
+            typename L::V any;
+            if constexpr (kPaired) {
+                any = probes.template pairRun<kUnroll>(src + at);
+            } else {
+                any = probes.block(src + at);
+                for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + at + k * kUnits));
+            }
             if (L::maskOf(any) != 0) {
                 /* Rare: the blocks are filtered again, one at a time. */
                 for (int k = 0; k < kUnroll; ++k) {
@@ -421,8 +571,10 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
 }
 
 /* Largest matching candidate in [0, n - m], or -1: blocks from the top
- * down, the lowest block again starting at candidate 0. */
-template <typename T, int W, int kProbes, bool kRare, int kUnroll>
+ * down (with 32-byte vectors the runs of kUnroll blocks from where the
+ * first probe's loads are aligned), the lowest block again starting at
+ * candidate 0. */
+template <typename T, int W, int kProbes, bool kRare, int kUnroll, bool kPaired = false>
 Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
     using L = Lanes<T, W>;
@@ -430,16 +582,39 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
     constexpr Qor32s kPrefetchUnits = 1024 / static_cast<Qor32s>(sizeof(T));
     Qor32s top = n - m + 1; /* candidates [0, top) are still to be tested */
     if (top < kUnits) return fewCandidates<T, true>(src, n, pattern, m);
-    const Probes<T, W, kProbes, kRare> probes(pattern, m);
+    const Probes<T, W, kProbes, kRare, kPaired> probes(pattern, m);
     if (kUnroll > 1) {
+        if (W > 16 && top >= (kUnroll + 1) * kUnits) {
+            /* The last block, then on down from where the first probe's
+             * loads fall on W-byte boundaries (fewer loads that span two
+             * cache lines). Candidates of the last block may be tested
+             * again; they fail again. With 16-byte vectors the descending
+             * scan ran slower so (about 16 against 28 GB/s at 4 KiB with
+             * 8- and 16-byte patterns), and it keeps the source's own
+             * alignment. */
+            const Qor32s base = top - kUnits;
+            for (unsigned mask = L::maskOf(probes.block(src + base)); mask != 0;) {
+                const int bit = highestBit(mask);
+                const Qor32s i = base + (bit >> L::kShift);
+                if (probes.matches(src + i)) return i;
+                mask &= ~(1u << bit);
+            }
+            const uintptr_t at = qorsimd::addressOf(src + top + probes.offset(0));
+            top -= (at % sizeof(T)) != 0 ? kUnits : static_cast<Qor32s>(((at - 1) & (W - 1)) / sizeof(T)) + 1;
+        }
         while (top >= kUnroll * kUnits) {
             const Qor32s low = top - kUnroll * kUnits;
             /* Descending streams are fetched less eagerly by the processor
              * than ascending ones: ask for the bytes 1 KiB ahead, only
              * while they are part of the source. */
             if (low >= kPrefetchUnits) _mm_prefetch(reinterpret_cast<const char*>(src + low - kPrefetchUnits), _MM_HINT_T0);
-            auto any = probes.block(src + low);
-            for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + low + k * kUnits));
+            typename L::V any;
+            if constexpr (kPaired) {
+                any = probes.template pairRun<kUnroll>(src + low);
+            } else {
+                any = probes.block(src + low);
+                for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + low + k * kUnits));
+            }
             if (L::maskOf(any) != 0) {
                 for (int k = kUnroll - 1; k >= 0; --k) {
                     const Qor32s base = low + k * kUnits;
@@ -489,12 +664,14 @@ inline bool hasRareUnit(const T* pattern, Qor32s m)
 
 /* The kernel for one pattern length class. Sources of fewer units than a
  * block of W bytes holds go to the next narrower width, and below one
- * 16-byte block to the candidate-by-candidate comparison; up to two blocks
- * of candidates go to scanSmall. On those and on other sources shorter
- * than kRareProbesFrom the probes are the first, last, middle and second
- * unit (every unit of a pattern of up to four). On longer sources patterns
- * of up to four units are compared whole by the filter unless one of their
- * units is rare; the others get their two rarest end units as probes. */
+ * 16-byte block to the candidate-by-candidate comparison; up to
+ * kSmallCandidates candidates go to scanSmall. On those and on other
+ * sources shorter than kRareProbesFrom the probes are the first, last,
+ * middle and second unit (every unit of a pattern of up to four). On longer
+ * sources patterns of up to four units are compared whole by the filter
+ * unless one of their units is rare; the others get two rare units as
+ * probes: a block apart for patterns longer than a block in the unrolled
+ * scans, else the rarest near each end. */
 template <typename T, int kUnroll, bool kReverse, int W = qorsimd::kSimdWidth>
 Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
 {
@@ -511,20 +688,17 @@ Qor32s scan(const T* src, Qor32s n, const T* pattern, Qor32s m)
         if constexpr (W > 16) return scan<T, kUnroll, kReverse, W / 2>(src, n, pattern, m);
         else return fewCandidates<T, kReverse>(src, n, pattern, m);
     }
-    if (n - m + 1 <= 2 * L::kUnits) {
-        if (m == 1) return scanSmall<T, W, 1, kReverse>(src, n, pattern, m);
-        if (m == 2) return scanSmall<T, W, 2, kReverse>(src, n, pattern, m);
-        if (m == 3) return scanSmall<T, W, 3, kReverse>(src, n, pattern, m);
-        return scanSmall<T, W, 4, kReverse>(src, n, pattern, m);
-    }
+    if (n - m + 1 <= kSmallCandidates<T>) return scanSmall<T, W, kReverse>(src, n, pattern, m);
     const bool rare = n >= kRareProbesFrom && (m > 4 || (m > 2 && hasRareUnit(pattern, m)));
     if (kReverse) {
+        if (rare && kUnroll > 1 && m > L::kUnits) return scanReverse<T, W, 2, true, kUnroll, true>(src, n, pattern, m);
         if (rare) return scanReverse<T, W, 2, true, kUnroll>(src, n, pattern, m);
         if (m == 1) return scanReverse<T, W, 1, false, kUnroll>(src, n, pattern, m);
         if (m == 2) return scanReverse<T, W, 2, false, kUnroll>(src, n, pattern, m);
         if (m == 3) return scanReverse<T, W, 3, false, kUnroll>(src, n, pattern, m);
         return scanReverse<T, W, 4, false, kUnroll>(src, n, pattern, m);
     }
+    if (rare && kUnroll > 1 && m > L::kUnits) return scanForward<T, W, 2, true, kUnroll, true>(src, n, pattern, m);
     if (rare) return scanForward<T, W, 2, true, kUnroll>(src, n, pattern, m);
     if (m == 1) return scanForward<T, W, 1, false, kUnroll>(src, n, pattern, m);
     if (m == 2) return scanForward<T, W, 2, false, kUnroll>(src, n, pattern, m);

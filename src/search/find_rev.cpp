@@ -4,8 +4,10 @@
  *
  * Both kernels test candidates from the highest (n - m) down, four
  * blocks at a time and then one block at a time, the lowest block taken
- * again from candidate 0; up to two blocks of candidates are tested at
- * once, and sources shorter than a 16-byte block candidate by candidate. The regex match driver uses qorsFindRev_8u as its
+ * again from candidate 0; as many candidates as one 64-bit mask holds are
+ * tested at once (in line in the exported functions when they fill more
+ * than a block), and sources shorter than a 16-byte block candidate by
+ * candidate. The regex match driver uses qorsFindRev_8u as its
  * literal prefilter. See find_blocks.h for the filter and why its loads
  * are safe.
  */
@@ -18,15 +20,6 @@
 namespace {
 
 using ownfind::loadUnit;
-
-template <typename T, Qor32s (*Kernel)(const T*, Qor32s, const T*, Qor32s)>
-QorStatus checkedFindRev(const T* src, Qor32s srcLen, const T* pattern, Qor32s patternLen, Qor32s* pIndex)
-{
-    if (src == nullptr || pattern == nullptr || pIndex == nullptr) return qorStsNullPtr;
-    if (srcLen < 0 || patternLen < 0) return qorStsLength;
-    *pIndex = Kernel(src, srcLen, pattern, patternLen);
-    return qorStsOk;
-}
 
 } // namespace
 
@@ -50,12 +43,13 @@ Qor32s ownFindRev_16u_sse2(const Qor16u* src, Qor32s srcLen, const Qor16u* patte
     return ownfind::scan<Qor16u, 4, true>(src, srcLen, pattern, patternLen);
 }
 
+/* Short sources are scanned in line here (see checkedSearch). */
 QORCH_FUNC(QorStatus) qorsFindRev_8u(const Qor8u* src, Qor32s srcLen, const Qor8u* pattern, Qor32s patternLen, Qor32s* pIndex)
 {
-    return checkedFindRev<Qor8u, ownFindRev_8u_sse2>(src, srcLen, pattern, patternLen, pIndex);
+    return ownfind::checkedSearch<Qor8u, true, ownFindRev_8u_sse2>(src, srcLen, pattern, patternLen, pIndex);
 }
 
 QORCH_FUNC(QorStatus) qorsFindRev_16u(const Qor16u* src, Qor32s srcLen, const Qor16u* pattern, Qor32s patternLen, Qor32s* pIndex)
 {
-    return checkedFindRev<Qor16u, ownFindRev_16u_sse2>(src, srcLen, pattern, patternLen, pIndex);
+    return ownfind::checkedSearch<Qor16u, true, ownFindRev_16u_sse2>(src, srcLen, pattern, patternLen, pIndex);
 }

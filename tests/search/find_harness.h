@@ -233,6 +233,44 @@ void sweepOffsets(FindSweep<T>& sweep)
     }
 }
 
+// Patterns longer than a block on sources long enough for probes chosen by
+// commonness: common letters with two rare units d and d + gap apart (gap
+// 8, 16 and 32, a block of either build for either width; d from 0 to 9,
+// around the places a probe pair is chosen from), in a source strewn with
+// copies that differ from the pattern in one unit (one of the rare ones,
+// the first, the last or one between), and the pattern itself first,
+// in the middle, last, cut off by the end or nowhere; every start offset.
+template <typename T>
+void sweepProbePairs(FindSweep<T>& sweep)
+{
+    std::mt19937 rng(41);
+    const std::vector<T> letters = {T('e'), T('t'), T('a'), T(' ')};
+    for (Qor32s gap : {8, 16, 32}) {
+        for (Qor32s m : {gap + 1, gap + 2, gap + 9, 2 * gap, 2 * gap + 1, 70}) {
+            for (Qor32s d = 0; d < 10 && d + gap < m; ++d) {
+                std::vector<T> pat = randomUnits(rng, letters, m);
+                pat[d] = T('Q');
+                pat[d + gap] = T('Z');
+                const Qor32s n = 256 + 7 * d + m;
+                for (Qor32s p : {Qor32s(0), (n - m) / 2, n - m, n - m + 1, Qor32s(-1)}) {
+                    std::vector<T> src = randomUnits(rng, letters, n);
+                    const Qor32s spoiled[] = {d, d + gap, 0, m - 1, (d + gap + m) / 2};
+                    int k = 0;
+                    for (Qor32s at = 0; at + m <= n; at += m + 3 + k % 5, ++k) {
+                        std::copy(pat.begin(), pat.end(), src.begin() + at);
+                        src[at + spoiled[k % 5]] = T('x');
+                    }
+                    if (p >= 0 && p + m <= n) std::copy(pat.begin(), pat.end(), src.begin() + p);
+                    if (p > n - m) std::copy(pat.begin(), pat.begin() + (n - p), src.begin() + p);
+                    for (size_t offset = 0; offset < kAlignments; ++offset) {
+                        if (!sweep.check(src, pat, Place::End, offset) || !sweep.check(src, pat, Place::Start, offset)) return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Sources long enough for probes chosen by commonness, over units of very
 // different commonness in text (blank, 'e', capital, line break, zero, a
 // UTF-8 lead byte), with the match near both ends, in the middle and nowhere.

@@ -114,6 +114,11 @@ TYPED_TEST(FindSweepTest, RepetitiveTextLongPatterns_MatchReference)
     qortest::sweepRepetitive(this->sweep, 330);
 }
 
+TYPED_TEST(FindSweepTest, RareUnitsABlockApart_MatchReference)
+{
+    qortest::sweepProbePairs(this->sweep);
+}
+
 TYPED_TEST(FindSweepTest, LongSources_MatchReference)
 {
     qortest::sweepLong(this->sweep);

@@ -11,6 +11,9 @@
  * Shuffles look up within each 16-byte half, as the instructions do: a
  * 16-byte table is made a vector with table(), which repeats it in both
  * halves of a 32-byte vector.
+ *
+ * Constants that a block loop reuses at every step come from splat.h, which
+ * keeps the compiler from rebuilding them at each use in the AVX2 build.
  */
 #ifndef QORCH_CORE_SIMD_H
 #define QORCH_CORE_SIMD_H

@@ -22,7 +22,7 @@
 #include "text/case_table.h"
 #include "text/case_unicode.h"
 #include "core/unaligned.h"
-#include "text/splat.h"
+#include "core/splat.h"
 
 #include <emmintrin.h>
 

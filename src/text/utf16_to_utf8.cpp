@@ -38,7 +38,7 @@
  * per set bit of its key, by population counts), so no store waits for the
  * count of the store before it and the next block waits only for one sum;
  * the shuffles index the table rows by key times 16 straight from the mask;
- * and the constant vectors are read from memory (text/splat.h). Runs of ASCII
+ * and the constant vectors are read from memory (core/splat.h). Runs of ASCII
  * go 32 units a step through 32-byte loads and one 32-byte store.
  *
  * The block encoders store 16 bytes at a time, of which only the packed
@@ -50,7 +50,7 @@
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
-#include "text/splat.h"
+#include "core/splat.h"
 #include "text/utf.h"
 
 #include <algorithm>

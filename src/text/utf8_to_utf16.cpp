@@ -49,7 +49,7 @@
  */
 #include "core/internal.h"
 #include "core/unaligned.h"
-#include "text/splat.h"
+#include "core/splat.h"
 #include "text/utf.h"
 
 #include <emmintrin.h>

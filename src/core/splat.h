@@ -1,7 +1,9 @@
 /*
- * splat.h - constant vectors of one repeated 8- or 16-bit value for the
- * text kernels: k8<V>() and k16<V>() (16 bytes), k16x<V>() and k32x<V>() (32
- * bytes, of 16- and 32-bit values, AVX2 build only).
+ * splat.h - constant vectors of one repeated 8- or 16-bit value for any
+ * kernel whose loop keeps many constants live: k8<V>() and k16<V>() (16
+ * bytes), k16x<V>() and k32x<V>() (32 bytes, of 16- and 32-bit values, AVX2
+ * build only). Simd<W>::splat8/splat16 in simd.h build a vector of a value
+ * known only at run time.
  *
  * In the AVX2 build they are read from memory. GCC otherwise builds each
  * such constant from an immediate (a 64-bit move, a move to a vector
@@ -13,8 +15,8 @@
  * operand must be aligned and the loops measured slower with them) they
  * stay immediates.
  */
-#ifndef QORCH_TEXT_SPLAT_H
-#define QORCH_TEXT_SPLAT_H
+#ifndef QORCH_CORE_SPLAT_H
+#define QORCH_CORE_SPLAT_H
 
 #include "qorch.h"
 

@@ -11,10 +11,22 @@
  * block is scanned unit by unit. Which test the set picks changes the speed
  * only: every one gives the plain result "the unit equals some unit of the
  * set".
+ *
+ * Trimming usually stops after a few units at each end, and preparing a
+ * set costs more than testing those few. So the first kProbe units at each
+ * end are tested one at a time first, with no prepared set: a byte set of
+ * up to 16 units (a 16-bit set of up to 8) is held in one register, loaded
+ * by overlapping pieces inside the set, and a unit is compared with all of
+ * it at once; a single unit is compared directly. Only a run of members
+ * longer than the probe goes on to the prepared set, from where the probe
+ * stopped.
  */
 #include "edit/edit_kernels.h"
 #include "edit/width.h"
 #include "search/unit_set.h"
+
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -44,19 +56,110 @@ void spanOf(const T* src, Qor32s n, const qorset::UnitSet<T>& set, OwnTrimEnds e
     *len = e - b;
 }
 
+// Units tested one at a time at each end before a prepared set is built.
+constexpr Qor32s kProbe = 8;
+
 template <typename T>
 Qor32s skip(const T* src, Qor32s n, T c)
 {
-    const qorset::UnitSet<T> set(&c, 1, n);
-    const Qor32s i = set.firstNotIn(src, n);
-    return i < 0 ? n : i;
+    const Qor32s probe = n < kProbe ? n : kProbe;
+    for (Qor32s i = 0; i < probe; ++i) {
+        if (loadUnit(src + i) != c) return i;
+    }
+    if (probe == n) return n;
+    const qorset::UnitSet<T> set(&c, 1, n - probe);
+    const Qor32s i = set.firstNotIn(src + probe, n - probe);
+    return i < 0 ? n : probe + i;
 }
 
 template <typename T>
 Qor32s skipRev(const T* src, Qor32s n, T c)
 {
-    const qorset::UnitSet<T> set(&c, 1, n);
-    return set.lastNotIn(src, n) + 1;
+    const Qor32s probe = n < kProbe ? n : kProbe;
+    for (Qor32s i = 1; i <= probe; ++i) {
+        if (loadUnit(src + n - i) != c) return n - i + 1;
+    }
+    if (probe == n) return 0;
+    const qorset::UnitSet<T> set(&c, 1, n - probe);
+    return set.lastNotIn(src, n - probe) + 1;
+}
+
+// ---- sets held in one register
+
+// Bytes: up to 16 units, through the set-search register load (two loads
+// that overlap inside the set; a repeated unit changes no set).
+inline __m128i probeRegister(const Qor8u* set, Qor32s setLen)
+{
+    if (setLen == 1) return _mm_set1_epi8(static_cast<char>(set[0]));
+    return qorset::setRegister(set, setLen);
+}
+
+// 16-bit units: up to 8, by two loads of 4, 2 or 1 units that overlap
+// inside the set (which may be at an odd address).
+inline __m128i probeRegister(const Qor16u* set, Qor32s setLen)
+{
+    const auto* b = reinterpret_cast<const Qor8u*>(set);
+    if (setLen >= 4) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 2 * (setLen - 4))));
+    }
+    if (setLen >= 2) {
+        Qor32u x, y;
+        std::memcpy(&x, b, 4);
+        std::memcpy(&y, b + 2 * (setLen - 2), 4);
+        return _mm_set_epi32(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y));
+    }
+    return _mm_set1_epi16(static_cast<short>(loadUnit(set)));
+}
+
+inline bool probeHas(__m128i u, Qor8u x)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(u, _mm_set1_epi8(static_cast<char>(x)))) != 0;
+}
+inline bool probeHas(__m128i u, Qor16u x)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(u, _mm_set1_epi16(static_cast<short>(x)))) != 0;
+}
+
+template <typename T>
+constexpr Qor32s kProbeSetMax = sizeof(T) == 1 ? 16 : 8;
+
+// The untrimmed run under a set of 1 to kProbeSetMax units: up to kProbe
+// units at each end tested against the register, then, only for a longer
+// run of members, the prepared set from where the probe stopped.
+template <typename T>
+void spanProbe(const T* src, Qor32s n, const T* set, Qor32s setLen, OwnTrimEnds ends, Qor32s* start, Qor32s* len)
+{
+    const __m128i u = probeRegister(set, setLen);
+    std::optional<qorset::UnitSet<T>> prepared;
+    auto preparedSet = [&]() -> const qorset::UnitSet<T>& {
+        if (!prepared) prepared.emplace(set, setLen, n, true);
+        return *prepared;
+    };
+    Qor32s b = 0, e = n;
+    if (ends != ownTrimEnd) {
+        const Qor32s probe = n < kProbe ? n : kProbe;
+        while (b < probe && probeHas(u, loadUnit(src + b))) ++b;
+        if (b == kProbe && b < n) {
+            const Qor32s i = preparedSet().firstNotIn(src + b, n - b);
+            b = i < 0 ? n : b + i;
+        }
+    }
+    if (b < n && ends != ownTrimStart) {
+        // The unit at b is kept (or b is 0), so the backward scan stops at
+        // b at the lowest for the both-ends form.
+        const Qor32s probe = e - b < kProbe ? e - b : kProbe;
+        const Qor32s stop = e - probe;
+        while (e > stop && probeHas(u, loadUnit(src + e - 1))) --e;
+        if (e == stop && e > b) e = b + preparedSet().lastNotIn(src + b, e - b) + 1;
+    }
+    if (e <= b) {
+        *start = 0;
+        *len = 0;
+        return;
+    }
+    *start = b;
+    *len = e - b;
 }
 
 // ---- scalar twins: the plain rule
@@ -133,6 +236,10 @@ void ownTrimCAny_8u_sse2(const Qor8u* src, Qor32s n, const Qor8u* set, Qor32s se
         *len = n;
         return;
     }
+    if (setLen <= kProbeSetMax<Qor8u>) {
+        spanProbe(src, n, set, setLen, ends, start, len);
+        return;
+    }
     spanOf(src, n, qorset::UnitSet<Qor8u>(set, setLen, n), ends, start, len);
 }
 
@@ -141,6 +248,10 @@ void ownTrimCAny_16u_sse2(const Qor16u* src, Qor32s n, const Qor16u* set, Qor32s
     if (setLen < 1) {
         *start = 0;
         *len = n;
+        return;
+    }
+    if (setLen <= kProbeSetMax<Qor16u>) {
+        spanProbe(src, n, set, setLen, ends, start, len);
         return;
     }
     spanOf(src, n, qorset::UnitSet<Qor16u>(set, setLen, n, true), ends, start, len);

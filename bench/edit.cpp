@@ -320,7 +320,7 @@ void benchTrim()
 }
 
 // Short fields: strings of 8 to 256 bytes whose middle is letters and which
-// carry 1 to 4 units of the set at either end, the case where the per-call
+// carry 1 to 4 units of the set at either end (at least two letters stay), the case where the per-call
 // set-up weighs most. Printed as nanoseconds per string beside the GB/s.
 void benchTrimShort()
 {
@@ -334,7 +334,8 @@ void benchTrimShort()
             std::mt19937 rng{static_cast<unsigned>(k * 1000 + n)};
             std::vector<std::string> inputs;
             for (size_t i = 0; i < kStrings; ++i) {
-                const size_t a = 1 + rng() % 4, z = 1 + rng() % 4;
+                // At 8 bytes the end run is shortened so that two letters stay.
+                const size_t a = 1 + rng() % 4, z = std::min<size_t>(1 + rng() % 4, n - 2 - a);
                 std::string s;
                 for (size_t j = 0; j < a; ++j) s += set[rng() % k];
                 while (s.size() + z < n) s += char('a' + rng() % 26);

@@ -13,20 +13,21 @@
  * set".
  *
  * Trimming usually stops after a few units at each end, and preparing a
- * set costs more than testing those few. So the first kProbe units at each
- * end are tested one at a time first, with no prepared set: a byte set of
- * up to 16 units (a 16-bit set of up to 8) is held in one register, loaded
- * by overlapping pieces inside the set, and a unit is compared with all of
- * it at once; a single unit is compared directly. Only a run of members
- * longer than the probe goes on to the prepared set, from where the probe
- * stopped.
+ * set costs more than testing those few. So a byte set of up to 16 units
+ * (a 16-bit set of up to 8) is first held in one register, loaded by
+ * overlapping pieces inside the set, and the 16 bytes at each end of the
+ * source (all of a shorter source, gathered into one register) are tested
+ * against it at once: by broadcast compares for a few units, and for more
+ * by the string-compare instruction in the AVX2 build. Only a run of
+ * members longer than that goes on to the prepared set, from where the
+ * first test stopped.
  */
 #include "edit/edit_kernels.h"
 #include "edit/width.h"
 #include "search/unit_set.h"
 
 #include <cstring>
-#include <optional>
+#include <utility>
 
 namespace {
 
@@ -54,34 +55,6 @@ void spanOf(const T* src, Qor32s n, const qorset::UnitSet<T>& set, OwnTrimEnds e
     }
     *start = b;
     *len = e - b;
-}
-
-// Units tested one at a time at each end before a prepared set is built.
-constexpr Qor32s kProbe = 8;
-
-template <typename T>
-Qor32s skip(const T* src, Qor32s n, T c)
-{
-    const Qor32s probe = n < kProbe ? n : kProbe;
-    for (Qor32s i = 0; i < probe; ++i) {
-        if (loadUnit(src + i) != c) return i;
-    }
-    if (probe == n) return n;
-    const qorset::UnitSet<T> set(&c, 1, n - probe);
-    const Qor32s i = set.firstNotIn(src + probe, n - probe);
-    return i < 0 ? n : probe + i;
-}
-
-template <typename T>
-Qor32s skipRev(const T* src, Qor32s n, T c)
-{
-    const Qor32s probe = n < kProbe ? n : kProbe;
-    for (Qor32s i = 1; i <= probe; ++i) {
-        if (loadUnit(src + n - i) != c) return n - i + 1;
-    }
-    if (probe == n) return 0;
-    const qorset::UnitSet<T> set(&c, 1, n - probe);
-    return set.lastNotIn(src, n - probe) + 1;
 }
 
 // ---- sets held in one register
@@ -112,46 +85,156 @@ inline __m128i probeRegister(const Qor16u* set, Qor32s setLen)
     return _mm_set1_epi16(static_cast<short>(loadUnit(set)));
 }
 
-inline bool probeHas(__m128i u, Qor8u x)
-{
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(u, _mm_set1_epi8(static_cast<char>(x)))) != 0;
-}
-inline bool probeHas(__m128i u, Qor16u x)
-{
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(u, _mm_set1_epi16(static_cast<short>(x)))) != 0;
-}
-
 template <typename T>
 constexpr Qor32s kProbeSetMax = sizeof(T) == 1 ? 16 : 8;
 
-// The untrimmed run under a set of 1 to kProbeSetMax units: up to kProbe
-// units at each end tested against the register, then, only for a longer
-// run of members, the prepared set from where the probe stopped.
+// The lanes of the set register worth comparing: the register form of a
+// set of 1 to kProbeSetMax units holds every unit within its first K
+// lanes (the rest repeat them).
+template <typename T>
+inline int probeLanes(Qor32s setLen)
+{
+    if (setLen == 1) return 1;
+    if (setLen <= 3) return 4;
+    if (sizeof(T) == 2 || setLen >= 8) return 16 / static_cast<int>(sizeof(T));
+    return 8;
+}
+
+// Lane J of u in every lane.
+template <typename T, int J>
+inline __m128i laneOf(__m128i u)
+{
+    if constexpr (sizeof(T) == 1) return _mm_shuffle_epi8(u, _mm_set1_epi8(static_cast<char>(J)));
+    else return _mm_shuffle_epi8(u, _mm_set1_epi16(static_cast<short>((2 * J + 1) << 8 | 2 * J)));
+}
+
+template <typename T>
+inline __m128i equalUnits(__m128i a, __m128i b)
+{
+    if constexpr (sizeof(T) == 1) return _mm_cmpeq_epi8(a, b);
+    else return _mm_cmpeq_epi16(a, b);
+}
+
+// The bytes of x that belong to member units, one bit a byte, from the
+// first K lanes of the set register compared by broadcast.
+template <typename T, int K>
+inline Qor32u hitsBroadcast(__m128i u, __m128i x)
+{
+    __m128i m = equalUnits<T>(x, laneOf<T, 0>(u));
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        ((m = _mm_or_si128(m, equalUnits<T>(x, laneOf<T, J + 1>(u)))), ...);
+    }(std::make_integer_sequence<int, K - 1>{});
+    return static_cast<Qor32u>(_mm_movemask_epi8(m));
+}
+
+template <typename T>
+inline Qor32u hits(__m128i u, int lanes, __m128i x)
+{
+    if (lanes == 1) return hitsBroadcast<T, 1>(u, x);
+    if (lanes == 4) return hitsBroadcast<T, 4>(u, x);
+#if defined(__SSE4_2__)
+    // The string-compare instruction tests every lane of the register at
+    // once (explicit lengths: zero units count as units).
+    constexpr int kMode = (sizeof(T) == 1 ? _SIDD_UBYTE_OPS : _SIDD_UWORD_OPS) | _SIDD_CMP_EQUAL_ANY | _SIDD_UNIT_MASK;
+    constexpr int kLanes = 16 / static_cast<int>(sizeof(T));
+    return static_cast<Qor32u>(_mm_movemask_epi8(_mm_cmpestrm(u, kLanes, x, kLanes, kMode)));
+#else
+    if (sizeof(T) == 2 || lanes == 8) return hitsBroadcast<T, 8>(u, x);
+    return hitsBroadcast<T, 16>(u, x);
+#endif
+}
+
+// A subject of fewer than 16 bytes in one register: its first h bytes in
+// lanes [0, h) and its last h in [h, 2h), h the largest of 8, 4, 2, 1 that
+// fits twice over (the two overlap or meet).
+inline __m128i headTail(const Qor8u* p, Qor32s nb, Qor32s& h)
+{
+    if (nb >= 8) {
+        h = 8;
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + nb - 8)));
+    }
+    Qor32u x = 0, y = 0;
+    if (nb >= 4) {
+        h = 4;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + nb - 4, 4);
+    } else if (nb >= 2) {
+        h = 2;
+        Qor16u a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + nb - 2, 2);
+        x = static_cast<Qor32u>(a) | static_cast<Qor32u>(b) << 16;
+    } else {
+        h = 1;
+        x = static_cast<Qor32u>(p[0]) * 0x101u;
+    }
+    return _mm_set_epi32(0, 0, static_cast<int>(y), static_cast<int>(x));
+}
+
+// The untrimmed run under a set of 1 to kProbeSetMax units held in one
+// register: the 16 bytes at each end of the subject (all of a shorter one)
+// are tested at once, with no prepared set; only a run of members longer
+// than that goes on with the prepared set.
 template <typename T>
 void spanProbe(const T* src, Qor32s n, const T* set, Qor32s setLen, OwnTrimEnds ends, Qor32s* start, Qor32s* len)
 {
+    constexpr Qor32s kUnits = 16 / static_cast<Qor32s>(sizeof(T));
     const __m128i u = probeRegister(set, setLen);
-    std::optional<qorset::UnitSet<T>> prepared;
-    auto preparedSet = [&]() -> const qorset::UnitSet<T>& {
-        if (!prepared) prepared.emplace(set, setLen, n, true);
-        return *prepared;
-    };
+    const int lanes = probeLanes<T>(setLen);
+    const auto* p = reinterpret_cast<const Qor8u*>(src);
+    const Qor32s nb = n * static_cast<Qor32s>(sizeof(T));
     Qor32s b = 0, e = n;
+    if (n == 0) {
+        *start = 0;
+        *len = 0;
+        return;
+    }
+    if (nb < 16) {
+        // Byte i of the register is byte i of the subject below h, byte
+        // nb - 2h + i above.
+        Qor32s h;
+        const __m128i x = headTail(p, nb, h);
+        const Qor32u keep = ~hits<T>(u, lanes, x) & ((1u << (2 * h)) - 1);
+        if (keep == 0) {
+            *start = 0;
+            *len = 0;
+            return;
+        }
+        const Qor32s lo = qorsimd::lowestBit(keep), hi = qorsimd::highestBit(keep);
+        if (ends != ownTrimEnd) b = (lo < h ? lo : nb - 2 * h + lo) / static_cast<Qor32s>(sizeof(T));
+        if (ends != ownTrimStart) e = (hi < h ? hi : nb - 2 * h + hi) / static_cast<Qor32s>(sizeof(T)) + 1;
+        *start = b;
+        *len = e - b;
+        return;
+    }
+    const Qor32u keepHead = ~hits<T>(u, lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & 0xFFFFu;
+    const Qor32u keepTail = ~hits<T>(u, lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + nb - 16))) & 0xFFFFu;
     if (ends != ownTrimEnd) {
-        const Qor32s probe = n < kProbe ? n : kProbe;
-        while (b < probe && probeHas(u, loadUnit(src + b))) ++b;
-        if (b == kProbe && b < n) {
-            const Qor32s i = preparedSet().firstNotIn(src + b, n - b);
-            b = i < 0 ? n : b + i;
+        if (keepHead != 0) {
+            b = qorsimd::lowestBit(keepHead) / static_cast<Qor32s>(sizeof(T));
+        } else if (n <= 2 * kUnits) {
+            // The tail block covers the rest.
+            b = keepTail != 0 ? n - kUnits + qorsimd::lowestBit(keepTail) / static_cast<Qor32s>(sizeof(T)) : n;
+        } else {
+            const qorset::UnitSet<T> prepared(set, setLen, n - kUnits, true);
+            const Qor32s i = prepared.firstNotIn(src + kUnits, n - kUnits);
+            b = i < 0 ? n : kUnits + i;
         }
     }
     if (b < n && ends != ownTrimStart) {
-        // The unit at b is kept (or b is 0), so the backward scan stops at
-        // b at the lowest for the both-ends form.
-        const Qor32s probe = e - b < kProbe ? e - b : kProbe;
-        const Qor32s stop = e - probe;
-        while (e > stop && probeHas(u, loadUnit(src + e - 1))) --e;
-        if (e == stop && e > b) e = b + preparedSet().lastNotIn(src + b, e - b) + 1;
+        if (keepTail != 0) {
+            e = n - kUnits + qorsimd::highestBit(keepTail) / static_cast<Qor32s>(sizeof(T)) + 1;
+        } else if (n <= 2 * kUnits) {
+            e = keepHead != 0 ? qorsimd::highestBit(keepHead) / static_cast<Qor32s>(sizeof(T)) + 1 : 0;
+        } else {
+            // The unit at b is kept (or b is 0), so the backward scan stops
+            // at b at the lowest for the both-ends form (b < n - kUnits,
+            // as the tail block holds no kept unit).
+            const Qor32s end = n - kUnits;
+            const qorset::UnitSet<T> prepared(set, setLen, end - b, true);
+            e = b + prepared.lastNotIn(src + b, end - b) + 1;
+        }
     }
     if (e <= b) {
         *start = 0;
@@ -160,6 +243,22 @@ void spanProbe(const T* src, Qor32s n, const T* set, Qor32s setLen, OwnTrimEnds 
     }
     *start = b;
     *len = e - b;
+}
+
+template <typename T>
+Qor32s skip(const T* src, Qor32s n, T c)
+{
+    Qor32s b = 0, len = 0;
+    spanProbe(src, n, &c, 1, ownTrimStart, &b, &len);
+    return len == 0 ? n : b;
+}
+
+template <typename T>
+Qor32s skipRev(const T* src, Qor32s n, T c)
+{
+    Qor32s b = 0, len = 0;
+    spanProbe(src, n, &c, 1, ownTrimEnd, &b, &len);
+    return len;
 }
 
 // ---- scalar twins: the plain rule

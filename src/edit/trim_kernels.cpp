@@ -18,9 +18,9 @@
  * overlapping pieces inside the set, and the 16 bytes at each end of the
  * source (all of a shorter source, gathered into one register) are tested
  * against it at once: by broadcast compares for a few units, and for more
- * by the string-compare instruction in the AVX2 build. Only a run of
- * members longer than that goes on to the prepared set, from where the
- * first test stopped.
+ * by the string-compare instruction in the AVX2 build, then the next
+ * blocks up to 64 bytes in. Only a run of members longer than that goes on
+ * to the prepared set, from where the register test stopped.
  */
 #include "edit/edit_kernels.h"
 #include "edit/width.h"
@@ -84,6 +84,10 @@ inline __m128i probeRegister(const Qor16u* set, Qor32s setLen)
     }
     return _mm_set1_epi16(static_cast<short>(loadUnit(set)));
 }
+
+// How far in from either end blocks are tested against the register
+// before a run of members goes on with the prepared set, in bytes.
+constexpr Qor32s kRegisterReach = 64;
 
 template <typename T>
 constexpr Qor32s kProbeSetMax = sizeof(T) == 1 ? 16 : 8;
@@ -179,7 +183,6 @@ inline __m128i headTail(const Qor8u* p, Qor32s nb, Qor32s& h)
 template <typename T>
 void spanProbe(const T* src, Qor32s n, const T* set, Qor32s setLen, OwnTrimEnds ends, Qor32s* start, Qor32s* len)
 {
-    constexpr Qor32s kUnits = 16 / static_cast<Qor32s>(sizeof(T));
     const __m128i u = probeRegister(set, setLen);
     const int lanes = probeLanes<T>(setLen);
     const auto* p = reinterpret_cast<const Qor8u*>(src);
@@ -208,32 +211,54 @@ void spanProbe(const T* src, Qor32s n, const T* set, Qor32s setLen, OwnTrimEnds 
         *len = e - b;
         return;
     }
-    const Qor32u keepHead = ~hits<T>(u, lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & 0xFFFFu;
-    const Qor32u keepTail = ~hits<T>(u, lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + nb - 16))) & 0xFFFFu;
+    constexpr Qor32s sz = static_cast<Qor32s>(sizeof(T));
+    auto keepAt = [&](Qor32s off) {
+        return ~hits<T>(u, lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + off))) & 0xFFFFu;
+    };
+    const Qor32u keepHead = keepAt(0);
+    const Qor32u keepTail = keepAt(nb - 16);
     if (ends != ownTrimEnd) {
         if (keepHead != 0) {
-            b = qorsimd::lowestBit(keepHead) / static_cast<Qor32s>(sizeof(T));
-        } else if (n <= 2 * kUnits) {
-            // The tail block covers the rest.
-            b = keepTail != 0 ? n - kUnits + qorsimd::lowestBit(keepTail) / static_cast<Qor32s>(sizeof(T)) : n;
+            b = qorsimd::lowestBit(keepHead) / sz;
         } else {
-            const qorset::UnitSet<T> prepared(set, setLen, n - kUnits, true);
-            const Qor32s i = prepared.firstNotIn(src + kUnits, n - kUnits);
-            b = i < 0 ? n : kUnits + i;
+            // Further blocks against the register up to kRegisterReach
+            // bytes in; the tail block covers what is left short of it.
+            Qor32s off = 16;
+            Qor32u keep = 0;
+            for (; off < kRegisterReach && off < nb - 16; off += 16) {
+                if ((keep = keepAt(off)) != 0) break;
+            }
+            if (keep != 0) {
+                b = (off + qorsimd::lowestBit(keep)) / sz;
+            } else if (off >= nb - 16) {
+                b = keepTail != 0 ? (nb - 16 + qorsimd::lowestBit(keepTail)) / sz : n;
+            } else {
+                const qorset::UnitSet<T> prepared(set, setLen, n - off / sz, true);
+                const Qor32s i = prepared.firstNotIn(src + off / sz, n - off / sz);
+                b = i < 0 ? n : off / sz + i;
+            }
         }
     }
     if (b < n && ends != ownTrimStart) {
         if (keepTail != 0) {
-            e = n - kUnits + qorsimd::highestBit(keepTail) / static_cast<Qor32s>(sizeof(T)) + 1;
-        } else if (n <= 2 * kUnits) {
-            e = keepHead != 0 ? qorsimd::highestBit(keepHead) / static_cast<Qor32s>(sizeof(T)) + 1 : 0;
+            e = (nb - 16 + qorsimd::highestBit(keepTail)) / sz + 1;
         } else {
-            // The unit at b is kept (or b is 0), so the backward scan stops
-            // at b at the lowest for the both-ends form (b < n - kUnits,
-            // as the tail block holds no kept unit).
-            const Qor32s end = n - kUnits;
-            const qorset::UnitSet<T> prepared(set, setLen, end - b, true);
-            e = b + prepared.lastNotIn(src + b, end - b) + 1;
+            // Every byte from end on is a member. The unit at b is kept (or
+            // b is 0), so the scan stops at b at the lowest for the
+            // both-ends form.
+            Qor32s end = nb - 16;
+            Qor32u keep = 0;
+            for (; end > nb - kRegisterReach && end > 16; end -= 16) {
+                if ((keep = keepAt(end - 16)) != 0) break;
+            }
+            if (keep != 0) {
+                e = (end - 16 + qorsimd::highestBit(keep)) / sz + 1;
+            } else if (end <= 16) {
+                e = keepHead != 0 ? qorsimd::highestBit(keepHead) / sz + 1 : 0;
+            } else {
+                const qorset::UnitSet<T> prepared(set, setLen, end / sz - b, true);
+                e = b + prepared.lastNotIn(src + b, end / sz - b) + 1;
+            }
         }
     }
     if (e <= b) {

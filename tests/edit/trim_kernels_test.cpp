@@ -188,18 +188,18 @@ TYPED_TEST(TrimKernelTest, SkipC_SweepLengthsAndOffsets_MatchesScalarAndReferenc
 }
 
 // The run lengths a run of members at one end takes in the sweeps below:
-// every length up to past the 16 bytes tested before a prepared set is
-// built, lengths about the widest block, a few long ones, and the whole
-// string.
+// every length up to past the first 16 bytes, lengths about the widest
+// block and about the 64 bytes tested against the set register before a
+// prepared set is built, a few long ones, and the whole string.
 std::vector<size_t> runLengths(size_t n)
 {
     std::vector<size_t> v;
     for (size_t r = 0; r <= 20 && r <= n; ++r) v.push_back(r);
-    for (size_t r : {31u, 32u, 33u}) {
+    for (size_t r : {31u, 32u, 33u, 47u, 48u, 49u, 63u, 64u, 65u, 80u}) {
         if (r <= n) v.push_back(r);
     }
     for (size_t r : {n / 2, n > 0 ? n - 1 : 0, n}) {
-        if (r > 33) v.push_back(r);
+        if (r > 80) v.push_back(r);
     }
     return v;
 }

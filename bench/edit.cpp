@@ -319,6 +319,70 @@ void benchTrim()
     }
 }
 
+// Short fields: strings of 8 to 256 bytes whose middle is letters and which
+// carry 1 to 4 units of the set at either end (at least two letters stay), the case where the per-call
+// set-up weighs most. Printed as nanoseconds per string beside the GB/s.
+void benchTrimShort()
+{
+    constexpr size_t kStrings = 1000;
+    for (size_t k : {1u, 4u, 16u}) {
+        const std::string set = trimSet(k);
+        const std::string_view sv(set);
+        for (size_t n : {8u, 16u, 32u, 64u, 256u}) {
+            const std::string name = "trimCAny short " + std::to_string(n) + " set " + std::to_string(k);
+            if (!wanted(name)) continue;
+            std::mt19937 rng{static_cast<unsigned>(k * 1000 + n)};
+            std::vector<std::string> inputs;
+            for (size_t i = 0; i < kStrings; ++i) {
+                // At 8 bytes the end run is shortened so that two letters stay.
+                const size_t a = 1 + rng() % 4, z = std::min<size_t>(1 + rng() % 4, n - 2 - a);
+                std::string s;
+                for (size_t j = 0; j < a; ++j) s += set[rng() % k];
+                while (s.size() + z < n) s += char('a' + rng() % 26);
+                for (size_t j = 0; j < z; ++j) s += set[rng() % k];
+                inputs.push_back(s);
+            }
+            std::vector<Qor8u> dst(n);
+            const Qor8u* pset = bytesOf(set);
+            size_t sumOurs = 0, sumPeer = 0;
+            auto runOurs = [&] {
+                for (const auto& s : inputs) {
+                    Qor32s len = 0;
+                    qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
+                    sumOurs += size_t(len);
+                }
+                benchmark::DoNotOptimize(dst.data());
+                benchmark::ClobberMemory();
+            };
+            auto runPeer = [&] {
+                for (const auto& s : inputs) {
+                    const std::string_view v(s);
+                    const size_t b = v.find_first_not_of(sv);
+                    size_t m = 0;
+                    if (b != std::string_view::npos) m = v.find_last_not_of(sv) + 1 - b;
+                    sumPeer += m;
+                    benchmark::DoNotOptimize(m);
+                }
+            };
+            for (const auto& s : inputs) {
+                Qor32s len = 0;
+                qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
+                const std::string_view v(s);
+                const size_t b = v.find_first_not_of(sv);
+                const size_t e = v.find_last_not_of(sv);
+                check(size_t(len) == e + 1 - b && std::memcmp(dst.data(), s.data() + b, size_t(len)) == 0, "trim short");
+            }
+            const auto [ta, tb] = medianSeconds(runOurs, runPeer);
+            const double bytes = double(n * kStrings);
+            std::printf("%-40s %-28s ours %6.2f ns  peer %6.2f ns  (%6.2f / %6.2f GB/s)  ratio %6.2f\n", name.c_str(),
+                        "string_view pair", ta / kStrings * 1e9, tb / kStrings * 1e9, bytes / ta / 1e9, bytes / tb / 1e9, tb / ta);
+            std::fflush(stdout);
+            benchmark::DoNotOptimize(sumOurs);
+            benchmark::DoNotOptimize(sumPeer);
+        }
+    }
+}
+
 // ---- splitting
 
 void benchSplit()
@@ -431,6 +495,7 @@ int main(int argc, char** argv)
     benchInsertRemove();
     benchReplace();
     benchTrim();
+    benchTrimShort();
     benchSplit();
     return 0;
 }

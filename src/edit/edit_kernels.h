@@ -36,8 +36,10 @@ Qor32s ownSkipRevC_16u_sse2(const Qor16u* src, Qor32s n, Qor16u c);
 /* Which ends a set trim scans. */
 enum OwnTrimEnds { ownTrimBoth = 0, ownTrimStart = 1, ownTrimEnd = 2 };
 
-/* The untrimmed run of src under a set: *start and *len. One call prepares
- * the set once for both scans. */
+/* The untrimmed run of src under a set: *start and *len. A set of up to 16
+ * bytes (8 16-bit units) is tested from one register near the ends, and a
+ * prepared set is built only for a run of members reaching past 64 bytes
+ * from an end; a larger set is prepared once for both scans. */
 void ownTrimCAny_8u_scalar(const Qor8u* src, Qor32s n, const Qor8u* set, Qor32s setLen, OwnTrimEnds ends, Qor32s* start, Qor32s* len);
 void ownTrimCAny_8u_sse2(const Qor8u* src, Qor32s n, const Qor8u* set, Qor32s setLen, OwnTrimEnds ends, Qor32s* start, Qor32s* len);
 void ownTrimCAny_16u_scalar(const Qor16u* src, Qor32s n, const Qor16u* set, Qor32s setLen, OwnTrimEnds ends, Qor32s* start, Qor32s* len);

@@ -187,4 +187,112 @@ TYPED_TEST(TrimKernelTest, SkipC_SweepLengthsAndOffsets_MatchesScalarAndReferenc
     }
 }
 
+// The run lengths a run of members at one end takes in the sweeps below:
+// every length up to past the first 16 bytes, lengths about the widest
+// block and about the 64 bytes tested against the set register before a
+// prepared set is built, a few long ones, and the whole string.
+std::vector<size_t> runLengths(size_t n)
+{
+    std::vector<size_t> v;
+    for (size_t r = 0; r <= 20 && r <= n; ++r) v.push_back(r);
+    for (size_t r : {31u, 32u, 33u, 47u, 48u, 49u, 63u, 64u, 65u, 80u}) {
+        if (r <= n) v.push_back(r);
+    }
+    for (size_t r : {n / 2, n > 0 ? n - 1 : 0, n}) {
+        if (r > 80) v.push_back(r);
+    }
+    return v;
+}
+
+// A string of n units: a members at the start and z at the end (all
+// members when a + z reaches n), the units between them kept.
+template <typename T, typename Rng>
+Units<T> withRuns(Rng& rng, size_t n, size_t a, size_t z, const Units<T>& members, const Units<T>& kept)
+{
+    Units<T> s = randomUnits<T>(rng, n, kept);
+    for (size_t i = 0; i < n; ++i) {
+        if (i < a || i + z >= n) s[i] = members[rng() % members.size()];
+    }
+    return s;
+}
+
+// Sets of every size the one-register test takes and just past it, with
+// a zero unit, units of 0x80 and more and repeats: runs of members of
+// every length at either end, each end form, every alignment, the source
+// and the set flush against guard pages.
+TYPED_TEST(TrimKernelTest, CAny_RunsOfEveryLengthAtEitherEnd_MatchesReference)
+{
+    using T = TypeParam;
+    std::mt19937 rng(77);
+    qortest::GuardedRegion rsrc(4097 * sizeof(T) + 64), rset(64 * sizeof(T));
+    const Units<T> wide = {T(0), T(' '), T(0x80), T(0xFF), T(sizeof(T) == 1 ? 0x7F : 0x3000), T(sizeof(T) == 1 ? 0xA0 : 0xFEFF),
+                           T('\t'), T(sizeof(T) == 1 ? 0xC3 : 0x0100), T('-'), T('\n'), T('#'), T(sizeof(T) == 1 ? 0xFE : 0xD800),
+                           T('_'), T('*'), T('='), T(sizeof(T) == 1 ? 0x81 : 0xFFFF), T('~')};
+    for (size_t k : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u}) {
+        Units<T> set(wide.begin(), wide.begin() + k);
+        if (k >= 3) set[k - 1] = set[0];  // a repeated unit
+        const Units<T> members(set.begin(), set.end());
+        Units<T> kept;
+        for (T x : {T('a'), T('Z'), T(0x01), T(0x90), T(sizeof(T) == 1 ? 0xFD : 0x3001)}) {
+            if (std::find(set.begin(), set.end(), x) == set.end()) kept.push_back(x);
+        }
+        T* pset = rset.endAtAs<T>(k);
+        putUnits(pset, set);
+        for (size_t n : sweepLengths()) {
+            const auto runs = runLengths(n);
+            for (size_t ia = 0; ia < runs.size(); ++ia) {
+                const size_t a = runs[ia];
+                for (size_t z : {a, runs[(ia * 7 + 3) % runs.size()]}) {
+                    const auto src = withRuns<T>(rng, n, a, z, members, kept);
+                    for (int e = 0; e < 3; ++e) {
+                        const auto want = qorref::trim<T>(src, set, kRefEnds[e]);
+                        const size_t step = n > 300 ? 7 : 1;
+                        for (size_t off = 0; off < qortest::kAlignments; off += step) {
+                            for (T* p : {rsrc.endAtAs<T>(n, off), rsrc.startAtAs<T>(off)}) {
+                                putUnits(p, src);
+                                Qor32s st = -1, ln = -1;
+                                Api<T>::spanCAny(p, Qor32s(n), pset, Qor32s(k), kKernelEnds[e], &st, &ln);
+                                ASSERT_EQ(size_t(st), want.start) << "k " << k << " n " << n << " runs " << a << "," << z << " off " << off << " ends " << e;
+                                ASSERT_EQ(size_t(ln), want.len) << "k " << k << " n " << n << " runs " << a << "," << z << " off " << off << " ends " << e;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The one-unit scans with runs of the unit of every length at either end.
+TYPED_TEST(TrimKernelTest, SkipC_RunsOfEveryLengthAtEitherEnd_MatchesReference)
+{
+    using T = TypeParam;
+    std::mt19937 rng(78);
+    qortest::GuardedRegion rsrc(4097 * sizeof(T) + 64);
+    for (T c : {T(' '), T(0), T(0xA0)}) {
+        const Units<T> one = {c};
+        const Units<T> kept = {static_cast<T>(c ^ 0x01), static_cast<T>(c ^ 0x80), T(sizeof(T) == 1 ? 0x41 : 0x0141)};
+        for (size_t n : sweepLengths()) {
+            const auto runs = runLengths(n);
+            for (size_t ia = 0; ia < runs.size(); ++ia) {
+                const size_t a = runs[ia];
+                for (size_t z : {a, runs[(ia * 5 + 2) % runs.size()]}) {
+                    const auto src = withRuns<T>(rng, n, a, z, one, kept);
+                    const auto fw = qorref::trim<T>(src, one, TrimEnds::Start);
+                    const auto bw = qorref::trim<T>(src, one, TrimEnds::End);
+                    const size_t wantSkip = fw.len == 0 ? n : fw.start;
+                    const size_t step = n > 300 ? 7 : 1;
+                    for (size_t off = 0; off < qortest::kAlignments; off += step) {
+                        for (T* p : {rsrc.endAtAs<T>(n, off), rsrc.startAtAs<T>(off)}) {
+                            putUnits(p, src);
+                            ASSERT_EQ(size_t(Api<T>::skipC(p, Qor32s(n), c)), wantSkip) << n << " " << a << " " << off;
+                            ASSERT_EQ(size_t(Api<T>::skipRevC(p, Qor32s(n), c)), bw.len) << n << " " << z << " " << off;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace

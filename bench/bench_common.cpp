@@ -66,17 +66,22 @@ std::vector<std::string_view> bookLines()
     return lines;
 }
 
-double medianSeconds(const std::function<void()>& f)
+long callsFor20ms(const std::function<void()>& f)
 {
     using clock = std::chrono::steady_clock;
     long calls = 1;
     for (;;) {
         const auto t0 = clock::now();
         for (long i = 0; i < calls; ++i) f();
-        const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        if (s > 0.02 || calls > (1L << 26)) break;
+        if (std::chrono::duration<double>(clock::now() - t0).count() > 0.02 || calls > (1L << 26)) return calls;
         calls *= 2;
     }
+}
+
+double medianSeconds(const std::function<void()>& f)
+{
+    using clock = std::chrono::steady_clock;
+    const long calls = callsFor20ms(f);
     std::vector<double> runs;
     for (int r = 0; r < 11; ++r) {
         const auto t0 = clock::now();
@@ -85,6 +90,23 @@ double medianSeconds(const std::function<void()>& f)
     }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
+}
+
+std::pair<double, double> medianSecondsInTurn(const std::function<void()>& a, const std::function<void()>& b)
+{
+    using clock = std::chrono::steady_clock;
+    const long n[2] = {callsFor20ms(a), callsFor20ms(b)};
+    const std::function<void()>* f[2] = {&a, &b};
+    std::vector<double> runs[2];
+    for (int r = 0; r < 11; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = clock::now();
+            for (long i = 0; i < n[k]; ++i) (*f[k])();
+            runs[k].push_back(std::chrono::duration<double>(clock::now() - t0).count() / static_cast<double>(n[k]));
+        }
+    }
+    for (auto& v : runs) std::sort(v.begin(), v.end());
+    return {runs[0][5], runs[1][5]};
 }
 
 } // namespace qorbench

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -23,8 +24,13 @@ std::string twainOfSize(size_t n);
 // A size for a benchmark name: "64B", "4KiB", "16MiB".
 std::string sizeName(size_t bytes);
 
+// Calls of f that take about 20 ms.
+long callsFor20ms(const std::function<void()>& f);
 // Median seconds of one call of f, over 11 runs of enough calls for ~20 ms.
 double medianSeconds(const std::function<void()>& f);
+// The same for a and b, their 11 runs taken in turn, so that a drift in the
+// machine's load touches both alike.
+std::pair<double, double> medianSecondsInTurn(const std::function<void()>& a, const std::function<void()>& b);
 
 } // namespace qorbench
 

@@ -30,48 +30,13 @@ namespace {
 
 std::string gFilter;
 
-// Calls of f that take about 20 ms.
-int callsFor(const std::function<void()>& f)
-{
-    using clock = std::chrono::steady_clock;
-    int calls = 1;
-    for (;;) {
-        const auto t0 = clock::now();
-        for (int i = 0; i < calls; ++i) f();
-        const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        if (s > 0.02 || calls > (1 << 24)) return calls;
-        calls *= 2;
-    }
-}
-
-// Median seconds of one call of each of a and b over 11 rounds; the two are
-// timed alternately within each round, so that a drift in the machine's
-// load touches both alike.
-std::pair<double, double> medianSeconds(const std::function<void()>& a, const std::function<void()>& b)
-{
-    using clock = std::chrono::steady_clock;
-    const int ca = callsFor(a), cb = callsFor(b);
-    std::vector<double> ra, rb;
-    for (int r = 0; r < 11; ++r) {
-        auto t0 = clock::now();
-        for (int i = 0; i < ca; ++i) a();
-        ra.push_back(std::chrono::duration<double>(clock::now() - t0).count() / ca);
-        t0 = clock::now();
-        for (int i = 0; i < cb; ++i) b();
-        rb.push_back(std::chrono::duration<double>(clock::now() - t0).count() / cb);
-    }
-    std::sort(ra.begin(), ra.end());
-    std::sort(rb.begin(), rb.end());
-    return {ra[5], rb[5]};
-}
-
 bool wanted(const std::string& name) { return gFilter.empty() || name.find(gFilter) != std::string::npos; }
 
 void line(const std::string& name, const char* peer, double bytes, const std::function<void()>& ours,
           const std::function<void()>& theirs)
 {
     if (!wanted(name)) return;
-    const auto [a, b] = medianSeconds(ours, theirs);
+    const auto [a, b] = qorbench::medianSecondsInTurn(ours, theirs);
     std::printf("%-40s %-28s %9.0f B  ours %7.2f GB/s  peer %7.2f GB/s  ratio %6.2f\n", name.c_str(), peer, bytes,
                 bytes / a / 1e9, bytes / b / 1e9, b / a);
     std::fflush(stdout);
@@ -372,7 +337,7 @@ void benchTrimShort()
                 const size_t e = v.find_last_not_of(sv);
                 check(size_t(len) == e + 1 - b && std::memcmp(dst.data(), s.data() + b, size_t(len)) == 0, "trim short");
             }
-            const auto [ta, tb] = medianSeconds(runOurs, runPeer);
+            const auto [ta, tb] = qorbench::medianSecondsInTurn(runOurs, runPeer);
             const double bytes = double(n * kStrings);
             std::printf("%-40s %-28s ours %6.2f ns  peer %6.2f ns  (%6.2f / %6.2f GB/s)  ratio %6.2f\n", name.c_str(),
                         "string_view pair", ta / kStrings * 1e9, tb / kStrings * 1e9, bytes / ta / 1e9, bytes / tb / 1e9, tb / ta);

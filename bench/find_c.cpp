@@ -35,43 +35,11 @@ namespace {
 
 std::string gFilter;
 
-// Calls of f for about 20 ms.
-long callsFor20ms(const std::function<void()>& f)
-{
-    using clock = std::chrono::steady_clock;
-    long calls = 1;
-    for (;;) {
-        const auto t0 = clock::now();
-        for (long i = 0; i < calls; ++i) f();
-        if (std::chrono::duration<double>(clock::now() - t0).count() > 0.02 || calls > (1L << 26)) return calls;
-        calls *= 2;
-    }
-}
-
-// Median seconds of one call of ours and of theirs, over 11 runs of each
-// taken in turn.
-std::pair<double, double> medianSecondsInTurn(const std::function<void()>& ours, const std::function<void()>& theirs)
-{
-    using clock = std::chrono::steady_clock;
-    const long n[2] = {callsFor20ms(ours), callsFor20ms(theirs)};
-    const std::function<void()>* f[2] = {&ours, &theirs};
-    std::vector<double> runs[2];
-    for (int r = 0; r < 11; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            const auto t0 = clock::now();
-            for (long i = 0; i < n[k]; ++i) (*f[k])();
-            runs[k].push_back(std::chrono::duration<double>(clock::now() - t0).count() / static_cast<double>(n[k]));
-        }
-    }
-    for (auto& v : runs) std::sort(v.begin(), v.end());
-    return {runs[0][5], runs[1][5]};
-}
-
 void line(const std::string& name, const char* peer, double bytes, const std::function<void()>& ours,
           const std::function<void()>& theirs)
 {
     if (!gFilter.empty() && name.find(gFilter) == std::string::npos) return;
-    const auto [a, b] = medianSecondsInTurn(ours, theirs);
+    const auto [a, b] = qorbench::medianSecondsInTurn(ours, theirs);
     std::printf("%-30s %-26s %9.0f B  ours %7.2f GB/s  peer %7.2f GB/s  ratio %6.2f\n", name.c_str(), peer, bytes,
                 bytes / a / 1e9, bytes / b / 1e9, b / a);
     std::fflush(stdout);

@@ -116,6 +116,18 @@ template <bool Forward, typename T, int W>
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
     const auto e0 = hits<W, T, false>(first, v), e1 = hits<W, T, false>(first + U, v);
     const auto e2 = hits<W, T, false>(third, v), e3 = hits<W, T, false>(last, v);
+    if constexpr (W == 16 && sizeof(void*) == 8) {
+        // The four masks side by side in one word, so that the answer takes
+        // no branch: bits 0-31 stand for the two adjacent blocks from first,
+        // 32-47 for the block at third, 48-63 for the one at last.
+        const uint64_t m = uint64_t{S::mask(e0)} | uint64_t{S::mask(e1)} << 16 | uint64_t{S::mask(e2)} << 32 |
+                           uint64_t{S::mask(e3)} << 48;
+        if (m == 0) return -1;
+        const ptrdiff_t b = Forward ? lowestBit64(m) : highestBit64(m);
+        const ptrdiff_t bytes = static_cast<ptrdiff_t>(sizeof(T));
+        const ptrdiff_t shift = b >= 48 ? (last - first) * bytes - 48 : (third - first) * bytes - 32;
+        return static_cast<Qor32s>((first - src) + (b + (b >= 32 ? shift : 0)) / bytes);
+    }
     if (!S::any(S::bitOr(S::bitOr(e0, e1), S::bitOr(e2, e3)))) return -1;
     auto hitIn = [&](const T* at, Qor32u m) { return static_cast<Qor32s>(at - src) + unitOf<T>(edgeBit<Forward>(m)); };
     if (Forward) {
@@ -291,7 +303,7 @@ template <bool Forward, typename T, int W>
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
-    if (len < U) {
+    if (len < U) [[unlikely]] {
         if constexpr (W > 16) return find<Forward, T, W / 2>(src, len, val);
         else return shortFind<Forward>(src, len, val);
     }

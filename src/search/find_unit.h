@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace ownfindunit {
 
@@ -71,6 +72,26 @@ template <bool Forward>
 inline int edgeBit(Qor32u m)
 {
     return Forward ? lowestBit(m) : highestBit(m);
+}
+
+// The masks of two blocks b bytes apart (0 <= b <= W) as one mask of the
+// bytes from the lower block's start: a byte in both sets its bit twice.
+template <int W>
+using PairMask = std::conditional_t<W == 16, Qor32u, uint64_t>;
+
+template <int W>
+inline PairMask<W> pairMask(typename Simd<W>::V lower, typename Simd<W>::V upper, unsigned b)
+{
+    return PairMask<W>{Simd<W>::mask(lower)} | PairMask<W>{Simd<W>::mask(upper)} << b;
+}
+
+// The lowest (backward: highest) set bit of a non-zero mask of 32 or 64
+// bits.
+template <bool Forward, typename M>
+inline int edgeBitOf(M m)
+{
+    if constexpr (sizeof(M) == 8) return Forward ? lowestBit64(m) : highestBit64(m);
+    else return edgeBit<Forward>(m);
 }
 
 template <int W, typename T, bool Aligned>
@@ -107,27 +128,38 @@ inline bool anyIn(const T* q, typename Simd<W>::V v)
 
 // The first (backward: last) hit in four blocks at first, first + U, third
 // and last, or -1. The blocks lie in order of their start, each starting at
-// most a block after the one before (they may overlap), so the first block
-// with a hit holds the first hit, and the last block the last.
+// most a block after the one before (they may overlap), so they span at
+// most four blocks from first. With 16-byte blocks on a 64-bit target their
+// masks shifted to their offsets from first make one word, a mask of those
+// bytes, which gives the answer without a branch per block; elsewhere the
+// first block with a hit holds the first hit, and the last block the last.
 template <bool Forward, typename T, int W>
 [[gnu::always_inline]] inline Qor32s fourAt(const T* src, const T* first, const T* third, const T* last, typename Simd<W>::V v)
 {
-    using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
     const auto e0 = hits<W, T, false>(first, v), e1 = hits<W, T, false>(first + U, v);
     const auto e2 = hits<W, T, false>(third, v), e3 = hits<W, T, false>(last, v);
-    if (!S::any(S::bitOr(S::bitOr(e0, e1), S::bitOr(e2, e3)))) return -1;
-    auto hitIn = [&](const T* at, Qor32u m) { return static_cast<Qor32s>(at - src) + unitOf<T>(edgeBit<Forward>(m)); };
-    if (Forward) {
-        if (const Qor32u m = S::mask(e0)) return hitIn(first, m);
-        if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
+    if constexpr (W == 16 && sizeof(void*) == 8) {
+        auto bytesFrom = [](const T* from, const T* q) { return static_cast<unsigned>(q - from) * static_cast<unsigned>(sizeof(T)); };
+        const uint64_t m = uint64_t{pairMask<W>(e0, e1, W)} | uint64_t{pairMask<W>(e2, e3, bytesFrom(third, last))}
+                                                                  << bytesFrom(first, third);
+        if (m == 0) return -1;
+        return static_cast<Qor32s>(first - src) + unitOf<T>(edgeBitOf<Forward>(m));
+    } else {
+        using S = Simd<W>;
+        if (!S::any(S::bitOr(S::bitOr(e0, e1), S::bitOr(e2, e3)))) return -1;
+        auto hitIn = [&](const T* at, Qor32u m) { return static_cast<Qor32s>(at - src) + unitOf<T>(edgeBit<Forward>(m)); };
+        if (Forward) {
+            if (const Qor32u m = S::mask(e0)) return hitIn(first, m);
+            if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
+            if (const Qor32u m = S::mask(e2)) return hitIn(third, m);
+            return hitIn(last, S::mask(e3));
+        }
+        if (const Qor32u m = S::mask(e3)) return hitIn(last, m);
         if (const Qor32u m = S::mask(e2)) return hitIn(third, m);
-        return hitIn(last, S::mask(e3));
+        if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
+        return hitIn(first, S::mask(e0));
     }
-    if (const Qor32u m = S::mask(e3)) return hitIn(last, m);
-    if (const Qor32u m = S::mask(e2)) return hitIn(third, m);
-    if (const Qor32u m = S::mask(e1)) return hitIn(first + U, m);
-    return hitIn(first, S::mask(e0));
 }
 
 // The first (backward: last) hit among the K blocks from q, which hold at
@@ -263,22 +295,16 @@ template <bool Forward, typename T>
 template <bool Forward, typename T, int W>
 [[gnu::always_inline]] inline Qor32s few(const T* src, Qor32s len, T val)
 {
-    using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
     const auto v = splat<W>(val);
     const T* const last = src + len - U;
     if (len <= 2 * U) {
-        const Qor32u m0 = S::mask(hits<W, T, false>(src, v)), m1 = S::mask(hits<W, T, false>(last, v));
-        if (Forward) {
-            if (m0 != 0) return unitOf<T>(lowestBit(m0));
-            if (m1 != 0) return len - U + unitOf<T>(lowestBit(m1));
-        } else {
-            if (m1 != 0) return len - U + unitOf<T>(highestBit(m1));
-            if (m0 != 0) return unitOf<T>(highestBit(m0));
-        }
-        return -1;
+        const auto m = pairMask<W>(hits<W, T, false>(src, v), hits<W, T, false>(last, v),
+                                   static_cast<unsigned>(len - U) * static_cast<unsigned>(sizeof(T)));
+        return m != 0 ? unitOf<T>(edgeBitOf<Forward>(m)) : -1;
     }
-    return fourAt<Forward, T, W>(src, src, len - U < 2 * U ? last : src + 2 * U, last, v);
+    const Qor32s third = len - U < 2 * U ? len - U : 2 * U;
+    return fourAt<Forward, T, W>(src, src, src + third, last, v);
 }
 
 // Forward: the smallest i with src[i] == val; backward: the largest; or -1.
@@ -291,7 +317,7 @@ template <bool Forward, typename T, int W>
 {
     using S = Simd<W>;
     constexpr Qor32s U = W / static_cast<Qor32s>(sizeof(T));
-    if (len < U) {
+    if (len < U) [[unlikely]] {
         if constexpr (W > 16) return find<Forward, T, W / 2>(src, len, val);
         else return shortFind<Forward>(src, len, val);
     }

@@ -208,6 +208,26 @@ std::string trimSet(size_t k)
     return s;
 }
 
+// The peer's trimmed run of v: where it starts (the length of v when every
+// unit is in the set) and how long it is.
+std::pair<size_t, size_t> peerTrim(std::string_view v, std::string_view set)
+{
+    const size_t b = v.find_first_not_of(set);
+    if (b == std::string_view::npos) return {v.size(), 0};
+    return {b, v.find_last_not_of(set) + 1 - b};
+}
+
+// Agreement: ours gives the peer's trimmed run for every input.
+void checkTrims(const std::vector<std::string>& inputs, const std::string& set, std::vector<Qor8u>& dst, const char* what)
+{
+    for (const auto& s : inputs) {
+        Qor32s len = 0;
+        qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), bytesOf(set), Qor32s(set.size()), dst.data(), &len);
+        const auto [b, n] = peerTrim(s, set);
+        check(size_t(len) == n && std::memcmp(dst.data(), s.data() + b, n) == 0, what);
+    }
+}
+
 void benchTrim()
 {
     const auto& lines = corpusLines();
@@ -245,13 +265,8 @@ void benchTrim()
         const std::string_view sv(set);
         auto runPeerCopy = [&] {
             for (const auto& s : inputs) {
-                const std::string_view v(s);
-                const size_t b = v.find_first_not_of(sv);
-                size_t n = 0;
-                if (b != std::string_view::npos) {
-                    n = v.find_last_not_of(sv) + 1 - b;
-                    std::memcpy(dst.data(), v.data() + b, n);
-                }
+                const auto [b, n] = peerTrim(s, sv);
+                std::memcpy(dst.data(), s.data() + b, n);
                 sumPeer += n;
             }
             benchmark::DoNotOptimize(dst.data());
@@ -259,23 +274,12 @@ void benchTrim()
         };
         auto runPeer = [&] {
             for (const auto& s : inputs) {
-                const std::string_view v(s);
-                const size_t b = v.find_first_not_of(sv);
-                size_t n = 0;
-                if (b != std::string_view::npos) n = v.find_last_not_of(sv) + 1 - b;
+                const size_t n = peerTrim(s, sv).second;
                 sumPeer += n;
                 benchmark::DoNotOptimize(n);
             }
         };
-        // Agreement: the same trimmed run for every input.
-        for (const auto& s : inputs) {
-            Qor32s len = 0;
-            qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
-            const std::string_view v(s);
-            const size_t b = v.find_first_not_of(sv);
-            const size_t e = v.find_last_not_of(sv);
-            check(size_t(len) == e + 1 - b && std::memcmp(dst.data(), s.data() + b, size_t(len)) == 0, "trim");
-        }
+        checkTrims(inputs, set, dst, "trim");
         const std::string name = "trimCAny set " + std::to_string(k);
         line(name, "string_view pair", double(total), runOurs, runPeer);
         line(name, "string_view pair + memcpy", double(total), runOurs, runPeerCopy);
@@ -321,22 +325,12 @@ void benchTrimShort()
             };
             auto runPeer = [&] {
                 for (const auto& s : inputs) {
-                    const std::string_view v(s);
-                    const size_t b = v.find_first_not_of(sv);
-                    size_t m = 0;
-                    if (b != std::string_view::npos) m = v.find_last_not_of(sv) + 1 - b;
+                    const size_t m = peerTrim(s, sv).second;
                     sumPeer += m;
                     benchmark::DoNotOptimize(m);
                 }
             };
-            for (const auto& s : inputs) {
-                Qor32s len = 0;
-                qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
-                const std::string_view v(s);
-                const size_t b = v.find_first_not_of(sv);
-                const size_t e = v.find_last_not_of(sv);
-                check(size_t(len) == e + 1 - b && std::memcmp(dst.data(), s.data() + b, size_t(len)) == 0, "trim short");
-            }
+            checkTrims(inputs, set, dst, "trim short");
             const auto [ta, tb] = qorbench::medianSecondsInTurn(runOurs, runPeer);
             const double bytes = double(n * kStrings);
             std::printf("%-40s %-28s ours %6.2f ns  peer %6.2f ns  (%6.2f / %6.2f GB/s)  ratio %6.2f\n", name.c_str(),

@@ -276,6 +276,20 @@ public:
         return any;
     }
 
+    /* The union of the K blocks of candidates from s: a pair's run, or
+     * each block's probes joined. */
+    template <int K>
+    V run(const T* s) const
+    {
+        if constexpr (kPaired) {
+            return pairRun<K>(s);
+        } else {
+            V any = block(s);
+            for (int k = 1; k < K; ++k) any = L::either(any, block(s + k * L::kUnits));
+            return any;
+        }
+    }
+
     /* The mask of the block of candidates [b, b + kUnits), for a source
      * of n >= kUnits units and any b in [0, n - m]: a probe's load that
      * would run past the end of the source is moved down to end at it, and
@@ -526,13 +540,7 @@ Qor32s scanForward(const T* src, Qor32s n, const T* pattern, Qor32s m)
         }
         /* The smallest match among the kUnroll blocks from candidate at. */
         const auto run = [&](Qor32s at) -> Qor32s {
-            typename L::V any;
-            if constexpr (kPaired) {
-                any = probes.template pairRun<kUnroll>(src + at);
-            } else {
-                any = probes.block(src + at);
-                for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + at + k * kUnits));
-            }
+            const typename L::V any = probes.template run<kUnroll>(src + at);
             if (L::maskOf(any) != 0) {
                 /* Rare: the blocks are filtered again, one at a time. */
                 for (int k = 0; k < kUnroll; ++k) {
@@ -608,13 +616,7 @@ Qor32s scanReverse(const T* src, Qor32s n, const T* pattern, Qor32s m)
              * than ascending ones: ask for the bytes 1 KiB ahead, only
              * while they are part of the source. */
             if (low >= kPrefetchUnits) _mm_prefetch(reinterpret_cast<const char*>(src + low - kPrefetchUnits), _MM_HINT_T0);
-            typename L::V any;
-            if constexpr (kPaired) {
-                any = probes.template pairRun<kUnroll>(src + low);
-            } else {
-                any = probes.block(src + low);
-                for (int k = 1; k < kUnroll; ++k) any = L::either(any, probes.block(src + low + k * kUnits));
-            }
+            const typename L::V any = probes.template run<kUnroll>(src + low);
             if (L::maskOf(any) != 0) {
                 for (int k = kUnroll - 1; k >= 0; --k) {
                     const Qor32s base = low + k * kUnits;

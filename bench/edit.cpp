@@ -228,6 +228,21 @@ void checkTrims(const std::vector<std::string>& inputs, const std::string& set, 
     }
 }
 
+// Ours over every input, the trimmed runs written to dst: the sum of their
+// lengths.
+size_t trimAll(const std::vector<std::string>& inputs, const std::string& set, std::vector<Qor8u>& dst)
+{
+    size_t sum = 0;
+    for (const auto& s : inputs) {
+        Qor32s len = 0;
+        qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), bytesOf(set), Qor32s(set.size()), dst.data(), &len);
+        sum += size_t(len);
+    }
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+    return sum;
+}
+
 void benchTrim()
 {
     const auto& lines = corpusLines();
@@ -251,17 +266,8 @@ void benchTrim()
             if (inputs.size() == 4000) break;
         }
         std::vector<Qor8u> dst(256);
-        const Qor8u* pset = bytesOf(set);
         size_t sumOurs = 0, sumPeer = 0;
-        auto runOurs = [&] {
-            for (const auto& s : inputs) {
-                Qor32s len = 0;
-                qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
-                sumOurs += size_t(len);
-            }
-            benchmark::DoNotOptimize(dst.data());
-            benchmark::ClobberMemory();
-        };
+        auto runOurs = [&] { sumOurs += trimAll(inputs, set, dst); };
         const std::string_view sv(set);
         auto runPeerCopy = [&] {
             for (const auto& s : inputs) {
@@ -312,17 +318,8 @@ void benchTrimShort()
                 inputs.push_back(s);
             }
             std::vector<Qor8u> dst(n);
-            const Qor8u* pset = bytesOf(set);
             size_t sumOurs = 0, sumPeer = 0;
-            auto runOurs = [&] {
-                for (const auto& s : inputs) {
-                    Qor32s len = 0;
-                    qorsTrimCAny_8u(bytesOf(s), Qor32s(s.size()), pset, Qor32s(k), dst.data(), &len);
-                    sumOurs += size_t(len);
-                }
-                benchmark::DoNotOptimize(dst.data());
-                benchmark::ClobberMemory();
-            };
+            auto runOurs = [&] { sumOurs += trimAll(inputs, set, dst); };
             auto runPeer = [&] {
                 for (const auto& s : inputs) {
                     const size_t m = peerTrim(s, sv).second;

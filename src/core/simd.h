@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
@@ -165,6 +166,40 @@ inline const T* boundaryBelow(const T* p)
 {
     return reinterpret_cast<const T*>(addressOf(p) & ~static_cast<uintptr_t>(W - 1));
 }
+
+// A source of 1 to 15 bytes in one 16-byte vector: its first h bytes in
+// lanes [0, h) and its last h in [h, 2h), h the largest of 8, 4, 2 and 1
+// that fits twice over (the two pieces overlap or meet, so a byte may stand
+// in two lanes). Lane i stands for byte headTailByte(i, h, nb).
+inline __m128i headTail(const Qor8u* p, int nb, int& h)
+{
+    if (nb >= 8) {
+        h = 8;
+        uint64_t lo, hi;
+        std::memcpy(&lo, p, 8);
+        std::memcpy(&hi, p + nb - 8, 8);
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lo)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&hi)));
+    }
+    Qor32u lo = 0, hi = 0;
+    if (nb >= 4) {
+        h = 4;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + nb - 4, 4);
+    } else if (nb >= 2) {
+        h = 2;
+        Qor16u a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + nb - 2, 2);
+        lo = static_cast<Qor32u>(a) | static_cast<Qor32u>(b) << 16;
+    } else {
+        h = 1;
+        lo = static_cast<Qor32u>(p[0]) * 0x101u;
+    }
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lo)), _mm_cvtsi32_si128(static_cast<int>(hi)));
+}
+
+inline int headTailByte(int lane, int h, int nb) { return lane < h ? lane : nb - 2 * h + lane; }
 
 } // namespace qorsimd
 

@@ -148,34 +148,6 @@ inline Qor32u hits(__m128i u, int lanes, __m128i x)
 #endif
 }
 
-// A subject of fewer than 16 bytes in one register: its first h bytes in
-// lanes [0, h) and its last h in [h, 2h), h the largest of 8, 4, 2, 1 that
-// fits twice over (the two overlap or meet).
-inline __m128i headTail(const Qor8u* p, Qor32s nb, Qor32s& h)
-{
-    if (nb >= 8) {
-        h = 8;
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + nb - 8)));
-    }
-    Qor32u x = 0, y = 0;
-    if (nb >= 4) {
-        h = 4;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, p + nb - 4, 4);
-    } else if (nb >= 2) {
-        h = 2;
-        Qor16u a, b;
-        std::memcpy(&a, p, 2);
-        std::memcpy(&b, p + nb - 2, 2);
-        x = static_cast<Qor32u>(a) | static_cast<Qor32u>(b) << 16;
-    } else {
-        h = 1;
-        x = static_cast<Qor32u>(p[0]) * 0x101u;
-    }
-    return _mm_set_epi32(0, 0, static_cast<int>(y), static_cast<int>(x));
-}
-
 // The untrimmed run under a set of 1 to kProbeSetMax units held in one
 // register: the 16 bytes at each end of the subject (all of a shorter one)
 // are tested at once, with no prepared set; only a run of members longer
@@ -194,10 +166,8 @@ void spanProbe(const T* src, Qor32s n, const T* set, Qor32s setLen, OwnTrimEnds 
         return;
     }
     if (nb < 16) {
-        // Byte i of the register is byte i of the subject below h, byte
-        // nb - 2h + i above.
-        Qor32s h;
-        const __m128i x = headTail(p, nb, h);
+        int h;
+        const __m128i x = qorsimd::headTail(p, nb, h);
         const Qor32u keep = ~hits<T>(u, lanes, x) & ((1u << (2 * h)) - 1);
         if (keep == 0) {
             *start = 0;
@@ -205,8 +175,8 @@ void spanProbe(const T* src, Qor32s n, const T* set, Qor32s setLen, OwnTrimEnds 
             return;
         }
         const Qor32s lo = qorsimd::lowestBit(keep), hi = qorsimd::highestBit(keep);
-        if (ends != ownTrimEnd) b = (lo < h ? lo : nb - 2 * h + lo) / static_cast<Qor32s>(sizeof(T));
-        if (ends != ownTrimStart) e = (hi < h ? hi : nb - 2 * h + hi) / static_cast<Qor32s>(sizeof(T)) + 1;
+        if (ends != ownTrimEnd) b = qorsimd::headTailByte(lo, h, nb) / static_cast<Qor32s>(sizeof(T));
+        if (ends != ownTrimStart) e = qorsimd::headTailByte(hi, h, nb) / static_cast<Qor32s>(sizeof(T)) + 1;
         *start = b;
         *len = e - b;
         return;

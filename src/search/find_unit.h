@@ -267,27 +267,11 @@ template <bool Forward, typename T>
     const Qor8u* const s = reinterpret_cast<const Qor8u*>(src);
     const int nbytes = len * static_cast<int>(sizeof(T));
     if (nbytes < 4) return scalar<Forward>(src, len, val);
-    const __m128i v = splat<16>(val);
-    __m128i x;
     int half;
-    if (nbytes >= 8) {
-        uint64_t lo, hi;
-        std::memcpy(&lo, s, 8);
-        std::memcpy(&hi, s + nbytes - 8, 8);
-        x = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lo)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&hi)));
-        half = 8;
-    } else {
-        Qor32u lo, hi;
-        std::memcpy(&lo, s, 4);
-        std::memcpy(&hi, s + nbytes - 4, 4);
-        x = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lo)), _mm_cvtsi32_si128(static_cast<int>(hi)));
-        half = 4;
-    }
-    const Qor32u m = Simd<16>::mask(equal<16, T>(x, v)) & lowBits(2 * half);
+    const __m128i x = qorsimd::headTail(s, nbytes, half);
+    const Qor32u m = Simd<16>::mask(equal<16, T>(x, splat<16>(val))) & lowBits(2 * half);
     if (m == 0) return -1;
-    const int b = edgeBit<Forward>(m);
-    return unitOf<T>(b < half ? b : nbytes - 2 * half + b);
+    return unitOf<T>(qorsimd::headTailByte(edgeBit<Forward>(m), half, nbytes));
 }
 
 // One to four blocks: at 0 and len - U, and for more than two blocks at U

@@ -377,8 +377,9 @@ TEST(RegExpMultiFind, EveryThreadCountEqualsSingleSearchesRecordByRecord)
         }
     }
 #if defined(_OPENMP)
-    if (threadsSettable)
+    if (threadsSettable) {
         EXPECT_GT(parallelCases, 0) << "the whole text must take the parallel path at some thread counts";
+    }
     omp_set_num_threads(ownGetNumThreads());
 #endif
 }

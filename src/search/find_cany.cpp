@@ -326,8 +326,7 @@ __attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __
     const V rows = S::table(setLen <= 8 ? qorset::nibbleRows80<8>(u) : qorset::nibbleRows80<16>(u));
     const V bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
     const V low4 = S::splat8(15);
-    auto member = [&](const Qor8u* p) {
-        const V x = S::loadu(p);
+    auto member = [&](V x) {
         return S::bitAnd(S::shuffle(rows, x), S::shuffle(bits, S::bitAnd(S::template shiftRight16<4>(x), low4)));
     };
     *pIndex = findMembers<Forward>(src, len, member, [](V h) { return S::mask(S::eq8(h, S::zero())) ^ S::kFull; });
@@ -340,10 +339,16 @@ __attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __
 // units) costs less than what its set-up adds.
 constexpr Qor32s kFewLoopBelow = 1024;
 
-// A scan of a subject longer than 64 bytes for members: member(p) gives a
+// A scan of a subject longer than 64 bytes for members: member(x) gives a
 // vector of the build's width whose lanes are not zero exactly for the
-// members among the bytes at p, and maskOf turns it into one bit a byte.
-// Blocks are tested four a step, then one at a time, then one last block
+// members among the bytes of the block x, and maskOf turns it into one bit
+// a byte. The block at the subject's start (going backward: at its end) is
+// tested first, as it lies; the blocks after it are read at addresses
+// aligned to the vector width, so that the 16-byte build can take each
+// block straight into the shuffle that looks it up (an operand read from
+// memory must be aligned there) and no 32-byte block straddles two cache
+// lines; they overlap bytes already tested, which hold no member. Aligned
+// blocks are tested four a step, then one at a time, then one last block
 // that ends at the subject's end (going backward: starts at its start),
 // whose bytes already tested are masked off. Four blocks are joined with
 // OR and take one mask (a lane's top bit alone does not say it is not
@@ -354,10 +359,13 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
     using S = qorsimd::Native;
     using V = S::V;
     constexpr Qor32s W = S::kBytes;
+    const Qor32s skew = static_cast<Qor32s>(qorsimd::addressOf(src) & (W - 1));
     if (Forward) {
-        Qor32s p = 0;  // [0, p) tested
+        if (const Qor32u m = maskOf(member(S::loadu(src)))) return qorsimd::lowestBit(m);
+        Qor32s p = W - skew;  // [0, p) tested; src + p is aligned
         for (; len - p >= 4 * W; p += 4 * W) {
-            const V a = member(src + p), b = member(src + p + W), c = member(src + p + 2 * W), d = member(src + p + 3 * W);
+            const V a = member(S::load(src + p)), b = member(S::load(src + p + W));
+            const V c = member(S::load(src + p + 2 * W)), d = member(S::load(src + p + 3 * W));
             if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
                 if (const Qor32u m = maskOf(a)) return p + qorsimd::lowestBit(m);
                 if (const Qor32u m = maskOf(b)) return p + W + qorsimd::lowestBit(m);
@@ -366,18 +374,21 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
             }
         }
         for (; len - p >= W; p += W) {
-            if (const Qor32u m = maskOf(member(src + p))) return p + qorsimd::lowestBit(m);
+            if (const Qor32u m = maskOf(member(S::load(src + p)))) return p + qorsimd::lowestBit(m);
         }
         if (p < len) {
             const Qor32s base = len - W;
-            if (const Qor32u m = maskOf(member(src + base)) & ~qorsimd::lowBits(p - base)) return base + qorsimd::lowestBit(m);
+            if (const Qor32u m = maskOf(member(S::loadu(src + base))) & ~qorsimd::lowBits(p - base)) return base + qorsimd::lowestBit(m);
         }
         return -1;
     }
-    Qor32s q = len;  // [q, len) tested
+    if (const Qor32u m = maskOf(member(S::loadu(src + len - W)))) return len - W + qorsimd::highestBit(m);
+    // [q, len) tested; src + q is aligned.
+    Qor32s q = len - static_cast<Qor32s>((qorsimd::addressOf(src) + static_cast<Qor32u>(len)) & (W - 1));
     for (; q >= 4 * W; q -= 4 * W) {
         const Qor32s low = q - 4 * W;
-        const V a = member(src + low), b = member(src + low + W), c = member(src + low + 2 * W), d = member(src + low + 3 * W);
+        const V a = member(S::load(src + low)), b = member(S::load(src + low + W));
+        const V c = member(S::load(src + low + 2 * W)), d = member(S::load(src + low + 3 * W));
         if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
             if (const Qor32u m = maskOf(d)) return low + 3 * W + qorsimd::highestBit(m);
             if (const Qor32u m = maskOf(c)) return low + 2 * W + qorsimd::highestBit(m);
@@ -386,10 +397,10 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
         }
     }
     for (; q >= W; q -= W) {
-        if (const Qor32u m = maskOf(member(src + q - W))) return q - W + qorsimd::highestBit(m);
+        if (const Qor32u m = maskOf(member(S::load(src + q - W)))) return q - W + qorsimd::highestBit(m);
     }
     if (q > 0) {
-        if (const Qor32u m = maskOf(member(src)) & qorsimd::lowBits(q)) return qorsimd::highestBit(m);
+        if (const Qor32u m = maskOf(member(S::loadu(src))) & qorsimd::lowBits(q)) return qorsimd::highestBit(m);
     }
     return -1;
 }
@@ -405,11 +416,57 @@ __attribute__((always_inline)) inline Qor32s findAnyFewLoop(const Qor8u* src, Qo
     const V units = S::table(u);
     V v[4];
     for (int j = 0; j < 4; ++j) v[j] = S::shuffle(units, S::splat8(static_cast<Qor8u>(j)));
-    auto member = [&v](const Qor8u* p) {
-        const V x = S::loadu(p);
+    auto member = [&v](V x) {
         return S::bitOr(S::bitOr(S::eq8(x, v[0]), S::eq8(x, v[1])), S::bitOr(S::eq8(x, v[2]), S::eq8(x, v[3])));
     };
     return findMembers<Forward>(src, len, member, [](V h) { return S::mask(h); });
+}
+
+// Sets of 2 to 4 units (every unit within the set register's first 4
+// lanes) in which no two different units share a low nibble: the table t
+// holds in lane l the unit whose low nibble is l, and in a lane no unit
+// owns a byte whose low nibble is not l, so a byte x is a member exactly
+// when t[x & 15] == x. Built in registers: unit j adds, in its own lane
+// alone (a compare of the lane numbers with its low nibble), itself XOR the
+// filler of that lane; the filler is XOR-ed back at the end. Two different
+// units in one lane leave a value that is not both of them, so the table is
+// checked by looking up every unit of the register; false (t unset) when
+// some unit is not found.
+inline bool lowNibbleTable(__m128i u, __m128i& t)
+{
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i filler = _mm_xor_si128(lane, _mm_set1_epi8(1));  // low nibble not the lane's
+    const __m128i low = _mm_and_si128(u, _mm_set1_epi8(15));
+    const __m128i own = _mm_xor_si128(u, _mm_shuffle_epi8(filler, low));
+    __m128i acc = _mm_setzero_si128();
+    for (int j = 0; j < 4; ++j) {
+        const __m128i which = _mm_set1_epi8(static_cast<char>(j));
+        const __m128i at = _mm_cmpeq_epi8(lane, _mm_shuffle_epi8(low, which));
+        acc = _mm_or_si128(acc, _mm_and_si128(at, _mm_shuffle_epi8(own, which)));
+    }
+    const __m128i table = _mm_xor_si128(acc, filler);
+    if ((B16::mask(_mm_cmpeq_epi8(_mm_shuffle_epi8(table, low), u)) & 0xFu) != 0xFu) return false;
+    t = table;
+    return true;
+}
+
+// A scan with the table of lowNibbleTable: one shuffle and one compare a
+// block. For a set below 0x80 the shuffle takes the byte as it is: a byte
+// of 0x80 or more finds 0, which it is not.
+template <bool Forward>
+__attribute__((noinline)) QorStatus findAnyLowNibbleInto(const Qor8u* src, Qor32s len, __m128i t, bool below80, Qor32s* pIndex)
+{
+    using S = qorsimd::Native;
+    using V = S::V;
+    const V table = S::table(t);
+    const auto maskOf = [](V h) { return S::mask(h); };
+    if (below80) {
+        *pIndex = findMembers<Forward>(src, len, [&](V x) { return S::eq8(S::shuffle(table, x), x); }, maskOf);
+    } else {
+        const V low4 = S::splat8(15);
+        *pIndex = findMembers<Forward>(src, len, [&](V x) { return S::eq8(S::shuffle(table, S::bitAnd(x, low4)), x); }, maskOf);
+    }
+    return qorStsOk;
 }
 
 // The paths for subjects longer than 64 bytes, out of line: each keeps its
@@ -441,7 +498,11 @@ __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, c
         if (static_cast<Qor32u>(setLen - 2) <= 14u && len > 64) {
             const __m128i u = qorset::setRegister(set, setLen);
             if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, setLen, pIndex);
-            if (setLen <= 4 && len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
+            if (setLen <= 4) {
+                __m128i t;
+                if (lowNibbleTable(u, t)) return findAnyLowNibbleInto<Forward>(src, len, t, B16::mask(u) == 0, pIndex);
+                if (len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
+            }
             if (len <= kShortAnyMax && setLen > 4) return findAnyShortInto<Forward>(src, len, u, setLen, pIndex);
         }
     }

@@ -93,6 +93,18 @@ std::vector<NamedSet<Qor8u>> byteSets()
     sets.push_back({"three", {0xFF, 'e', 0x80}});
     sets.push_back({"four", {' ', '.', ',', '\n'}});
     sets.push_back({"four with repeats", {'a', 'a', 'b', 'a', 'b'}});
+    // Sets of 2 to 4 units with and without two different units on one low
+    // nibble: the long-subject scan looks up sets whose units own their low
+    // nibbles in one table, and keeps the compares for the others.
+    sets.push_back({"two on one low nibble", {0x21, 0x31}});
+    sets.push_back({"zero and 0x80", {0x00, 0x80}});
+    sets.push_back({"three, a repeat and one low nibble shared", {'a', 'a', 'q'}});
+    sets.push_back({"four with repeats, own low nibbles", {'x', 'x', 'y', 'x'}});
+    sets.push_back({"four with repeats, one low nibble shared", {'a', 'q', 'a', 'q'}});
+    sets.push_back({"four on one low nibble", {0x05, 0x85, 0x15, 0x95}});
+    sets.push_back({"four high bytes, own low nibbles", {0x81, 0xF2, 0xC3, 0x9F}});
+    sets.push_back({"four with zero, own low nibbles", {0x00, 0x3E, 0x7D, 0x42}});
+    sets.push_back({"four, zero sharing with 0x70", {0x70, 0x00, 'a', 'b'}});
     sets.push_back({"eight", {'a', 'b', 0x80, 'd', 0x00, 0xFF, 'y', 'z'}});
     sets.push_back({"nine", {'a', 'e', 'i', 'o', 'u', 'A', 'E', 'I', 'O'}});
     // No zero byte in the set; zero bytes among the near misses that fill

@@ -9,9 +9,12 @@
  * that register (findAnyShort): four 16-byte blocks, clamped inside the
  * source, by the string-compare instruction in the AVX2 build, by
  * broadcast compares or the nibble table in the default build. On longer
- * sources, sets of 2 to 4 units are compared by broadcast up to 1 KiB
- * (findAnyFewLoop), sets of 5 to 16 units all below 0x80 are looked up in
- * their nibble table built from the register (findAnyRows), and in the
+ * sources, sets of 2 to 4 units in which no two different units share a
+ * low nibble are looked up in one table of a unit per low nibble
+ * (findAnyLowNibbleInto), other sets of 2 to 4 units are compared by
+ * broadcast up to 1 KiB (findAnyFewLoop), sets of 5 to 16 units all below
+ * 0x80 are looked up in their nibble table built from the register
+ * (findAnyRows), and in the
  * AVX2 build the other sets of 5 to 16 units keep the string-compare
  * instruction up to 256 bytes. Any other set is prepared once as a unit
  * set (unit_set.h), which picks its membership test from the set and the
@@ -339,33 +342,45 @@ __attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __
 // units) costs less than what its set-up adds.
 constexpr Qor32s kFewLoopBelow = 1024;
 
+// From this many bytes the blocks of findMembers after the first are read
+// at aligned addresses: the default build then takes each block straight
+// into the shuffle that looks it up (an operand read from memory must be
+// aligned there), about a tenth faster from 4 KiB on, and in the AVX2
+// build no block straddles two cache lines, which shows when the test of a
+// block is one shuffle and one compare (a third faster). On shorter
+// subjects the block or so more that the aligned start costs shows.
+constexpr Qor32s kAlignedMembersFrom = 1024;
+
 // A scan of a subject longer than 64 bytes for members: member(x) gives a
 // vector of the build's width whose lanes are not zero exactly for the
 // members among the bytes of the block x, and maskOf turns it into one bit
-// a byte. The block at the subject's start (going backward: at its end) is
-// tested first, as it lies; the blocks after it are read at addresses
-// aligned to the vector width, so that the 16-byte build can take each
-// block straight into the shuffle that looks it up (an operand read from
-// memory must be aligned there) and no 32-byte block straddles two cache
-// lines; they overlap bytes already tested, which hold no member. Aligned
-// blocks are tested four a step, then one at a time, then one last block
-// that ends at the subject's end (going backward: starts at its start),
-// whose bytes already tested are masked off. Four blocks are joined with
-// OR and take one mask (a lane's top bit alone does not say it is not
-// zero, so the mask comes from maskOf).
-template <bool Forward, class Member, class MaskOf>
-__attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
+// a byte. Blocks are tested four a step, then one at a time, then one last
+// block that ends at the subject's end (going backward: starts at its
+// start), whose bytes already tested are masked off. Four blocks are joined
+// with OR and take one mask (a lane's top bit alone does not say it is not
+// zero, so the mask comes from maskOf). From kAlignedMembersFrom bytes the
+// block at the subject's start (going backward: at its end) is tested
+// first, as it lies, and the blocks after it are read at aligned
+// addresses; they overlap bytes already tested, which hold no member.
+template <bool Forward, bool Aligned, class Member, class MaskOf>
+__attribute__((always_inline)) inline Qor32s findMembersIn(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
 {
     using S = qorsimd::Native;
     using V = S::V;
     constexpr Qor32s W = S::kBytes;
-    const Qor32s skew = static_cast<Qor32s>(qorsimd::addressOf(src) & (W - 1));
+    const auto block = [](const Qor8u* p) {
+        if constexpr (Aligned) return S::load(p);
+        else return S::loadu(p);
+    };
     if (Forward) {
-        if (const Qor32u m = maskOf(member(S::loadu(src)))) return qorsimd::lowestBit(m);
-        Qor32s p = W - skew;  // [0, p) tested; src + p is aligned
+        Qor32s p = 0;  // [0, p) tested
+        if constexpr (Aligned) {
+            if (const Qor32u m = maskOf(member(S::loadu(src)))) return qorsimd::lowestBit(m);
+            p = W - static_cast<Qor32s>(qorsimd::addressOf(src) & (W - 1));  // src + p is aligned
+        }
         for (; len - p >= 4 * W; p += 4 * W) {
-            const V a = member(S::load(src + p)), b = member(S::load(src + p + W));
-            const V c = member(S::load(src + p + 2 * W)), d = member(S::load(src + p + 3 * W));
+            const V a = member(block(src + p)), b = member(block(src + p + W));
+            const V c = member(block(src + p + 2 * W)), d = member(block(src + p + 3 * W));
             if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
                 if (const Qor32u m = maskOf(a)) return p + qorsimd::lowestBit(m);
                 if (const Qor32u m = maskOf(b)) return p + W + qorsimd::lowestBit(m);
@@ -374,7 +389,7 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
             }
         }
         for (; len - p >= W; p += W) {
-            if (const Qor32u m = maskOf(member(S::load(src + p)))) return p + qorsimd::lowestBit(m);
+            if (const Qor32u m = maskOf(member(block(src + p)))) return p + qorsimd::lowestBit(m);
         }
         if (p < len) {
             const Qor32s base = len - W;
@@ -382,13 +397,15 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
         }
         return -1;
     }
-    if (const Qor32u m = maskOf(member(S::loadu(src + len - W)))) return len - W + qorsimd::highestBit(m);
-    // [q, len) tested; src + q is aligned.
-    Qor32s q = len - static_cast<Qor32s>((qorsimd::addressOf(src) + static_cast<Qor32u>(len)) & (W - 1));
+    Qor32s q = len;  // [q, len) tested
+    if constexpr (Aligned) {
+        if (const Qor32u m = maskOf(member(S::loadu(src + len - W)))) return len - W + qorsimd::highestBit(m);
+        q = len - static_cast<Qor32s>((qorsimd::addressOf(src) + static_cast<Qor32u>(len)) & (W - 1));  // src + q is aligned
+    }
     for (; q >= 4 * W; q -= 4 * W) {
         const Qor32s low = q - 4 * W;
-        const V a = member(S::load(src + low)), b = member(S::load(src + low + W));
-        const V c = member(S::load(src + low + 2 * W)), d = member(S::load(src + low + 3 * W));
+        const V a = member(block(src + low)), b = member(block(src + low + W));
+        const V c = member(block(src + low + 2 * W)), d = member(block(src + low + 3 * W));
         if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
             if (const Qor32u m = maskOf(d)) return low + 3 * W + qorsimd::highestBit(m);
             if (const Qor32u m = maskOf(c)) return low + 2 * W + qorsimd::highestBit(m);
@@ -397,12 +414,19 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
         }
     }
     for (; q >= W; q -= W) {
-        if (const Qor32u m = maskOf(member(S::load(src + q - W)))) return q - W + qorsimd::highestBit(m);
+        if (const Qor32u m = maskOf(member(block(src + q - W)))) return q - W + qorsimd::highestBit(m);
     }
     if (q > 0) {
         if (const Qor32u m = maskOf(member(S::loadu(src))) & qorsimd::lowBits(q)) return qorsimd::highestBit(m);
     }
     return -1;
+}
+
+template <bool Forward, class Member, class MaskOf>
+__attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
+{
+    if (len >= kAlignedMembersFrom) return findMembersIn<Forward, true>(src, len, member, maskOf);
+    return findMembersIn<Forward, false>(src, len, member, maskOf);
 }
 
 // Sets of 2 to 4 units (the set register holds every unit within its first
@@ -422,17 +446,31 @@ __attribute__((always_inline)) inline Qor32s findAnyFewLoop(const Qor8u* src, Qo
     return findMembers<Forward>(src, len, member, [](V h) { return S::mask(h); });
 }
 
+// Whether no two different units among the four bytes of w share a low
+// nibble. Each byte is paired with the next one and with the one after by
+// XOR with w rotated by 8 and by 16 bits (the six pairs of four), and a
+// byte of that XOR whose low nibble is 0 and high nibble is not marks two
+// different units on one low nibble; the tests run on all four bytes at
+// once, a nibble of at most 15 plus 15 staying inside its byte.
+inline bool ownLowNibbles(Qor32u w)
+{
+    const auto shared = [](Qor32u x) {
+        const Qor32u lowSet = ((x & 0x0F0F0F0Fu) + 0x0F0F0F0Fu) & 0x10101010u;
+        const Qor32u highSet = (((x >> 4) & 0x0F0F0F0Fu) + 0x0F0F0F0Fu) & 0x10101010u;
+        return highSet & ~lowSet;
+    };
+    return (shared(w ^ (w >> 8 | w << 24)) | shared(w ^ (w >> 16 | w << 16))) == 0;
+}
+
 // Sets of 2 to 4 units (every unit within the set register's first 4
-// lanes) in which no two different units share a low nibble: the table t
-// holds in lane l the unit whose low nibble is l, and in a lane no unit
-// owns a byte whose low nibble is not l, so a byte x is a member exactly
-// when t[x & 15] == x. Built in registers: unit j adds, in its own lane
-// alone (a compare of the lane numbers with its low nibble), itself XOR the
-// filler of that lane; the filler is XOR-ed back at the end. Two different
-// units in one lane leave a value that is not both of them, so the table is
-// checked by looking up every unit of the register; false (t unset) when
-// some unit is not found.
-inline bool lowNibbleTable(__m128i u, __m128i& t)
+// lanes) in which no two different units share a low nibble
+// (ownLowNibbles): the table holds in lane l the unit whose low nibble is
+// l, and in a lane no unit owns a byte whose low nibble is not l, so a
+// byte x is a member exactly when table[x & 15] == x. Built in registers:
+// unit j adds, in its own lane alone (a compare of the lane numbers with
+// its low nibble), itself XOR the filler of that lane (a unit repeated adds
+// the same bits again); the filler is XOR-ed back at the end.
+inline __m128i lowNibbleTable(__m128i u)
 {
     const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m128i filler = _mm_xor_si128(lane, _mm_set1_epi8(1));  // low nibble not the lane's
@@ -444,11 +482,18 @@ inline bool lowNibbleTable(__m128i u, __m128i& t)
         const __m128i at = _mm_cmpeq_epi8(lane, _mm_shuffle_epi8(low, which));
         acc = _mm_or_si128(acc, _mm_and_si128(at, _mm_shuffle_epi8(own, which)));
     }
-    const __m128i table = _mm_xor_si128(acc, filler);
-    if ((B16::mask(_mm_cmpeq_epi8(_mm_shuffle_epi8(table, low), u)) & 0xFu) != 0xFu) return false;
-    t = table;
-    return true;
+    return _mm_xor_si128(acc, filler);
 }
+
+// From this many bytes, sets of 2 to 4 units that own their low nibbles
+// take the table above instead of findAnyFewLoop: in the AVX2 build four
+// 32-byte compares a block cost less than the table's set-up below 1 KiB,
+// in the default build the table pays from 65 bytes.
+#if defined(__AVX2__)
+constexpr Qor32s kLowNibbleFrom = 1024;
+#else
+constexpr Qor32s kLowNibbleFrom = 65;
+#endif
 
 // A scan with the table of lowNibbleTable: one shuffle and one compare a
 // block. For a set below 0x80 the shuffle takes the byte as it is: a byte
@@ -489,8 +534,10 @@ __attribute__((noinline)) QorStatus findAnyShortInto(const Qor8u* src, Qor32s le
 // Every subject and set but the byte sets of 2 to 16 units on subjects of
 // 16 to 64 bytes, with the result stored at pIndex. Byte sets of 2 to 16
 // units on longer subjects are loaded into a register and take
-// findAnyRows (5 to 16 units below 0x80), findAnyFewLoop (2 to 4 units, up
-// to 1 KiB) or, in the AVX2 build up to kShortAnyMax, findAnyShort.
+// findAnyRows (5 to 16 units below 0x80), findAnyLowNibbleInto (2 to 4
+// units that own their low nibbles), findAnyFewLoop (other sets of 2 to 4
+// units, up to 1 KiB) or, in the AVX2 build up to kShortAnyMax,
+// findAnyShort.
 template <bool Forward, typename T>
 __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
@@ -499,8 +546,9 @@ __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, c
             const __m128i u = qorset::setRegister(set, setLen);
             if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, setLen, pIndex);
             if (setLen <= 4) {
-                __m128i t;
-                if (lowNibbleTable(u, t)) return findAnyLowNibbleInto<Forward>(src, len, t, B16::mask(u) == 0, pIndex);
+                if (len >= kLowNibbleFrom && ownLowNibbles(static_cast<Qor32u>(_mm_cvtsi128_si32(u)))) {
+                    return findAnyLowNibbleInto<Forward>(src, len, lowNibbleTable(u), B16::mask(u) == 0, pIndex);
+                }
                 if (len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
             }
             if (len <= kShortAnyMax && setLen > 4) return findAnyShortInto<Forward>(src, len, u, setLen, pIndex);

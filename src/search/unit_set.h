@@ -39,7 +39,9 @@
  * that ends at the subject's end (starts at its start, going backward),
  * overlapping units already tested, which are masked off. Representations
  * that also give member(p), a vector whose lanes are not zero exactly for
- * members, let the scans for members take one mask per four blocks. Every
+ * members (memberOf(x) for a block already loaded), let the scans for
+ * members take one mask per four blocks (in 16-byte vectors, byte blocks
+ * read at aligned addresses). Every
  * load lies inside the subject; a
  * subject shorter than a block is tested unit by unit. The set is read unit
  * by unit, never past its end.
@@ -506,14 +508,18 @@ inline Qor32u memberMask(typename M::S::V v)
     return S::mask(S::eq8(v, S::zero())) ^ S::kFull;
 }
 
-// The block of a member scan at p: aligned to the vector width when the
-// units are bytes (the 16-byte build then takes it straight into the
-// instruction that looks it up, and no 32-byte block straddles two cache
-// lines), as it lies for 16-bit units.
+// Whether a member scan reads its blocks after the first at addresses
+// aligned to the vector width: for bytes in 16-byte vectors, which then go
+// straight into the instruction that looks them up (an operand read from
+// memory must be aligned there). 32-byte instructions take any address.
+template <class S, typename T>
+inline constexpr bool kAlignedBlocks = sizeof(T) == 1 && S::kBytes == 16;
+
+// The block of a member scan at p.
 template <class S, typename T>
 inline typename S::V blockAt(const T* p)
 {
-    if constexpr (sizeof(T) == 1) return S::load(p);
+    if constexpr (kAlignedBlocks<S, T>) return S::load(p);
     else return S::loadu(p);
 }
 
@@ -553,12 +559,11 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
         if (const Qor32u h = pick(m.hits(src))) return lowestBit(h) >> sh;
         Qor32s p = U;  // [0, p) tested
         if constexpr (In && kMember<M, T>) {
-            // Four blocks joined before a mask is taken, each read at an
-            // address aligned to the vector width when the units are bytes
-            // (blockAt): the blocks from p down to that address hold no
-            // member.
+            // Four blocks joined before a mask is taken, read at aligned
+            // addresses where kAlignedBlocks: the bytes from p down to
+            // such an address hold no member.
             using S = typename M::S;
-            if constexpr (sizeof(T) == 1) p -= static_cast<Qor32s>(addressOf(src) & (S::kBytes - 1));
+            if constexpr (kAlignedBlocks<S, T>) p -= static_cast<Qor32s>(addressOf(src) & (S::kBytes - 1));
             for (; len - p >= 4 * U; p += 4 * U) {
                 const typename S::V a = m.memberOf(blockAt<S>(src + p)), b = m.memberOf(blockAt<S>(src + p + U));
                 const typename S::V c = m.memberOf(blockAt<S>(src + p + 2 * U)), d = m.memberOf(blockAt<S>(src + p + 3 * U));
@@ -600,7 +605,7 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
     Qor32s q = len - U;  // [q, len) tested
     if constexpr (In && kMember<M, T>) {
         using S = typename M::S;
-        if constexpr (sizeof(T) == 1) q = len - static_cast<Qor32s>((addressOf(src) + static_cast<Qor32u>(len)) & (S::kBytes - 1));
+        if constexpr (kAlignedBlocks<S, T>) q = len - static_cast<Qor32s>((addressOf(src) + static_cast<Qor32u>(len)) & (S::kBytes - 1));
         for (; q >= 4 * U; q -= 4 * U) {
             const Qor32s low = q - 4 * U;
             const typename S::V a = m.memberOf(blockAt<S>(src + low)), b = m.memberOf(blockAt<S>(src + low + U));

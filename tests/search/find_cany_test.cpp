@@ -382,6 +382,46 @@ TEST(FindCAny, EightBit_SetsOfOneToSeventeenUnits_EveryKindOfUnit)
     }
 }
 
+TEST(FindCAny, EightBit_LongSourcesAroundOneKiB_EveryStartAndEndAlignment)
+{
+    // From 1 KiB the long-subject scans test the first block (going
+    // backward, the last) where it lies and read the rest at addresses
+    // aligned to the vector width, overlapping bytes already tested: every
+    // start offset within the widest block and every length from 1000 to
+    // 1100 (so every end alignment on both sides of the threshold), both
+    // guard sides, members at the block edges of both ends, for each kind
+    // of set those scans take.
+    const std::vector<std::vector<Qor8u>> sets = {
+        {'"', '#', '%', '\''},           // own low nibbles, below 0x80
+        {0x81, 0xF2, 0x00, 0x9F},        // own low nibbles, zero and high bytes
+        {'a', 'q', 'a'},                 // one low nibble shared
+        {0x05, 0x85},                    // one low nibble shared, a high byte
+        {'.', ',', ';', ':', '!', '?'},  // 5 to 16 below 0x80: the nibble rows
+        {'"', '#', '$', '%', '\'', '+', '/', '0', '3', '4', '5', '9', '<', '=', '>', '@'},
+        {0x00, 0xFF, 0x80, 0x7F, 0x01, 0x8F, 'a', 'b', 0xC0},  // the prepared set's tables
+    };
+    GuardedRegion region(1200);
+    for (const std::vector<Qor8u>& set : sets) {
+        SCOPED_TRACE(::testing::Message() << set.size() << " units, first " << int(set[0]));
+        const std::vector<Qor8u> fill = nonMembers(set);
+        for (size_t n = 1000; n <= 1100; ++n) {
+            for (Side side : kSides) {
+                for (size_t off = 0; off < qortest::kAlignments; ++off) {
+                    Qor8u* src = placeUnits<Qor8u>(region, side, n, off);
+                    for (size_t i = 0; i < n; ++i) src[i] = fill[(i * 7 + off) % fill.size()];
+                    ASSERT_EQ(disagreement(src, n, set.data(), set.size(), -1, -1), "") << "absent";
+                    for (size_t h : hitPositions(n, false)) {
+                        const Qor8u saved = src[h];
+                        src[h] = set[(h + off) % set.size()];
+                        ASSERT_EQ(disagreement(src, n, set.data(), set.size(), Qor32s(h), Qor32s(h)), "") << "hit at " << h;
+                        src[h] = saved;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FindCAny, SixteenBit_EachOfThe65536Values_FoundThroughEverySetKind)
 {
     // Every value once as a set member, in sets that take each membership

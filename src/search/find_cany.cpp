@@ -9,9 +9,12 @@
  * that register (findAnyShort): four 16-byte blocks, clamped inside the
  * source, by the string-compare instruction in the AVX2 build, by
  * broadcast compares or the nibble table in the default build. On longer
- * sources, sets of 2 to 4 units are compared by broadcast up to 1 KiB
- * (findAnyFewLoop), sets of 5 to 16 units all below 0x80 are looked up in
- * their nibble table built from the register (findAnyRows), and in the
+ * sources, sets of 2 to 4 units in which no two different units share a
+ * low nibble are looked up in one table of a unit per low nibble
+ * (findAnyLowNibbleInto), other sets of 2 to 4 units are compared by
+ * broadcast up to 1 KiB (findAnyFewLoop), sets of 5 to 16 units all below
+ * 0x80 are looked up in their nibble table built from the register
+ * (findAnyRows), and in the
  * AVX2 build the other sets of 5 to 16 units keep the string-compare
  * instruction up to 256 bytes. Any other set is prepared once as a unit
  * set (unit_set.h), which picks its membership test from the set and the
@@ -326,8 +329,7 @@ __attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __
     const V rows = S::table(setLen <= 8 ? qorset::nibbleRows80<8>(u) : qorset::nibbleRows80<16>(u));
     const V bits = S::table(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
     const V low4 = S::splat8(15);
-    auto member = [&](const Qor8u* p) {
-        const V x = S::loadu(p);
+    auto member = [&](V x) {
         return S::bitAnd(S::shuffle(rows, x), S::shuffle(bits, S::bitAnd(S::template shiftRight16<4>(x), low4)));
     };
     *pIndex = findMembers<Forward>(src, len, member, [](V h) { return S::mask(S::eq8(h, S::zero())) ^ S::kFull; });
@@ -340,24 +342,45 @@ __attribute__((noinline)) QorStatus findAnyRows(const Qor8u* src, Qor32s len, __
 // units) costs less than what its set-up adds.
 constexpr Qor32s kFewLoopBelow = 1024;
 
-// A scan of a subject longer than 64 bytes for members: member(p) gives a
+// From this many bytes the blocks of findMembers after the first are read
+// at aligned addresses: the default build then takes each block straight
+// into the shuffle that looks it up (an operand read from memory must be
+// aligned there), about a tenth faster from 4 KiB on, and in the AVX2
+// build no block straddles two cache lines, which shows when the test of a
+// block is one shuffle and one compare (a third faster). On shorter
+// subjects the block or so more that the aligned start costs shows.
+constexpr Qor32s kAlignedMembersFrom = 1024;
+
+// A scan of a subject longer than 64 bytes for members: member(x) gives a
 // vector of the build's width whose lanes are not zero exactly for the
-// members among the bytes at p, and maskOf turns it into one bit a byte.
-// Blocks are tested four a step, then one at a time, then one last block
-// that ends at the subject's end (going backward: starts at its start),
-// whose bytes already tested are masked off. Four blocks are joined with
-// OR and take one mask (a lane's top bit alone does not say it is not
-// zero, so the mask comes from maskOf).
-template <bool Forward, class Member, class MaskOf>
-__attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
+// members among the bytes of the block x, and maskOf turns it into one bit
+// a byte. Blocks are tested four a step, then one at a time, then one last
+// block that ends at the subject's end (going backward: starts at its
+// start), whose bytes already tested are masked off. Four blocks are joined
+// with OR and take one mask (a lane's top bit alone does not say it is not
+// zero, so the mask comes from maskOf). From kAlignedMembersFrom bytes the
+// block at the subject's start (going backward: at its end) is tested
+// first, as it lies, and the blocks after it are read at aligned
+// addresses; they overlap bytes already tested, which hold no member.
+template <bool Forward, bool Aligned, class Member, class MaskOf>
+__attribute__((always_inline)) inline Qor32s findMembersIn(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
 {
     using S = qorsimd::Native;
     using V = S::V;
     constexpr Qor32s W = S::kBytes;
+    const auto block = [](const Qor8u* p) {
+        if constexpr (Aligned) return S::load(p);
+        else return S::loadu(p);
+    };
     if (Forward) {
         Qor32s p = 0;  // [0, p) tested
+        if constexpr (Aligned) {
+            if (const Qor32u m = maskOf(member(S::loadu(src)))) return qorsimd::lowestBit(m);
+            p = W - static_cast<Qor32s>(qorsimd::addressOf(src) & (W - 1));  // src + p is aligned
+        }
         for (; len - p >= 4 * W; p += 4 * W) {
-            const V a = member(src + p), b = member(src + p + W), c = member(src + p + 2 * W), d = member(src + p + 3 * W);
+            const V a = member(block(src + p)), b = member(block(src + p + W));
+            const V c = member(block(src + p + 2 * W)), d = member(block(src + p + 3 * W));
             if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
                 if (const Qor32u m = maskOf(a)) return p + qorsimd::lowestBit(m);
                 if (const Qor32u m = maskOf(b)) return p + W + qorsimd::lowestBit(m);
@@ -366,18 +389,23 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
             }
         }
         for (; len - p >= W; p += W) {
-            if (const Qor32u m = maskOf(member(src + p))) return p + qorsimd::lowestBit(m);
+            if (const Qor32u m = maskOf(member(block(src + p)))) return p + qorsimd::lowestBit(m);
         }
         if (p < len) {
             const Qor32s base = len - W;
-            if (const Qor32u m = maskOf(member(src + base)) & ~qorsimd::lowBits(p - base)) return base + qorsimd::lowestBit(m);
+            if (const Qor32u m = maskOf(member(S::loadu(src + base))) & ~qorsimd::lowBits(p - base)) return base + qorsimd::lowestBit(m);
         }
         return -1;
     }
     Qor32s q = len;  // [q, len) tested
+    if constexpr (Aligned) {
+        if (const Qor32u m = maskOf(member(S::loadu(src + len - W)))) return len - W + qorsimd::highestBit(m);
+        q = len - static_cast<Qor32s>((qorsimd::addressOf(src) + static_cast<Qor32u>(len)) & (W - 1));  // src + q is aligned
+    }
     for (; q >= 4 * W; q -= 4 * W) {
         const Qor32s low = q - 4 * W;
-        const V a = member(src + low), b = member(src + low + W), c = member(src + low + 2 * W), d = member(src + low + 3 * W);
+        const V a = member(block(src + low)), b = member(block(src + low + W));
+        const V c = member(block(src + low + 2 * W)), d = member(block(src + low + 3 * W));
         if (maskOf(S::bitOr(S::bitOr(a, b), S::bitOr(c, d))) != 0) {
             if (const Qor32u m = maskOf(d)) return low + 3 * W + qorsimd::highestBit(m);
             if (const Qor32u m = maskOf(c)) return low + 2 * W + qorsimd::highestBit(m);
@@ -386,12 +414,19 @@ __attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32
         }
     }
     for (; q >= W; q -= W) {
-        if (const Qor32u m = maskOf(member(src + q - W))) return q - W + qorsimd::highestBit(m);
+        if (const Qor32u m = maskOf(member(block(src + q - W)))) return q - W + qorsimd::highestBit(m);
     }
     if (q > 0) {
-        if (const Qor32u m = maskOf(member(src)) & qorsimd::lowBits(q)) return qorsimd::highestBit(m);
+        if (const Qor32u m = maskOf(member(S::loadu(src))) & qorsimd::lowBits(q)) return qorsimd::highestBit(m);
     }
     return -1;
+}
+
+template <bool Forward, class Member, class MaskOf>
+__attribute__((always_inline)) inline Qor32s findMembers(const Qor8u* src, Qor32s len, const Member& member, const MaskOf& maskOf)
+{
+    if (len >= kAlignedMembersFrom) return findMembersIn<Forward, true>(src, len, member, maskOf);
+    return findMembersIn<Forward, false>(src, len, member, maskOf);
 }
 
 // Sets of 2 to 4 units (the set register holds every unit within its first
@@ -405,11 +440,78 @@ __attribute__((always_inline)) inline Qor32s findAnyFewLoop(const Qor8u* src, Qo
     const V units = S::table(u);
     V v[4];
     for (int j = 0; j < 4; ++j) v[j] = S::shuffle(units, S::splat8(static_cast<Qor8u>(j)));
-    auto member = [&v](const Qor8u* p) {
-        const V x = S::loadu(p);
+    auto member = [&v](V x) {
         return S::bitOr(S::bitOr(S::eq8(x, v[0]), S::eq8(x, v[1])), S::bitOr(S::eq8(x, v[2]), S::eq8(x, v[3])));
     };
     return findMembers<Forward>(src, len, member, [](V h) { return S::mask(h); });
+}
+
+// Whether no two different units among the four bytes of w share a low
+// nibble. Each byte is paired with the next one and with the one after by
+// XOR with w rotated by 8 and by 16 bits (the six pairs of four), and a
+// byte of that XOR whose low nibble is 0 and high nibble is not marks two
+// different units on one low nibble; the tests run on all four bytes at
+// once, a nibble of at most 15 plus 15 staying inside its byte.
+inline bool ownLowNibbles(Qor32u w)
+{
+    const auto shared = [](Qor32u x) {
+        const Qor32u lowSet = ((x & 0x0F0F0F0Fu) + 0x0F0F0F0Fu) & 0x10101010u;
+        const Qor32u highSet = (((x >> 4) & 0x0F0F0F0Fu) + 0x0F0F0F0Fu) & 0x10101010u;
+        return highSet & ~lowSet;
+    };
+    return (shared(w ^ (w >> 8 | w << 24)) | shared(w ^ (w >> 16 | w << 16))) == 0;
+}
+
+// Sets of 2 to 4 units (every unit within the set register's first 4
+// lanes) in which no two different units share a low nibble
+// (ownLowNibbles): the table holds in lane l the unit whose low nibble is
+// l, and in a lane no unit owns a byte whose low nibble is not l, so a
+// byte x is a member exactly when table[x & 15] == x. Built in registers:
+// unit j adds, in its own lane alone (a compare of the lane numbers with
+// its low nibble), itself XOR the filler of that lane (a unit repeated adds
+// the same bits again); the filler is XOR-ed back at the end.
+inline __m128i lowNibbleTable(__m128i u)
+{
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i filler = _mm_xor_si128(lane, _mm_set1_epi8(1));  // low nibble not the lane's
+    const __m128i low = _mm_and_si128(u, _mm_set1_epi8(15));
+    const __m128i own = _mm_xor_si128(u, _mm_shuffle_epi8(filler, low));
+    __m128i acc = _mm_setzero_si128();
+    for (int j = 0; j < 4; ++j) {
+        const __m128i which = _mm_set1_epi8(static_cast<char>(j));
+        const __m128i at = _mm_cmpeq_epi8(lane, _mm_shuffle_epi8(low, which));
+        acc = _mm_or_si128(acc, _mm_and_si128(at, _mm_shuffle_epi8(own, which)));
+    }
+    return _mm_xor_si128(acc, filler);
+}
+
+// From this many bytes, sets of 2 to 4 units that own their low nibbles
+// take the table above instead of findAnyFewLoop: in the AVX2 build four
+// 32-byte compares a block cost less than the table's set-up below 1 KiB,
+// in the default build the table pays from 65 bytes.
+#if defined(__AVX2__)
+constexpr Qor32s kLowNibbleFrom = 1024;
+#else
+constexpr Qor32s kLowNibbleFrom = 65;
+#endif
+
+// A scan with the table of lowNibbleTable: one shuffle and one compare a
+// block. For a set below 0x80 the shuffle takes the byte as it is: a byte
+// of 0x80 or more finds 0, which it is not.
+template <bool Forward>
+__attribute__((noinline)) QorStatus findAnyLowNibbleInto(const Qor8u* src, Qor32s len, __m128i t, bool below80, Qor32s* pIndex)
+{
+    using S = qorsimd::Native;
+    using V = S::V;
+    const V table = S::table(t);
+    const auto maskOf = [](V h) { return S::mask(h); };
+    if (below80) {
+        *pIndex = findMembers<Forward>(src, len, [&](V x) { return S::eq8(S::shuffle(table, x), x); }, maskOf);
+    } else {
+        const V low4 = S::splat8(15);
+        *pIndex = findMembers<Forward>(src, len, [&](V x) { return S::eq8(S::shuffle(table, S::bitAnd(x, low4)), x); }, maskOf);
+    }
+    return qorStsOk;
 }
 
 // The paths for subjects longer than 64 bytes, out of line: each keeps its
@@ -432,8 +534,10 @@ __attribute__((noinline)) QorStatus findAnyShortInto(const Qor8u* src, Qor32s le
 // Every subject and set but the byte sets of 2 to 16 units on subjects of
 // 16 to 64 bytes, with the result stored at pIndex. Byte sets of 2 to 16
 // units on longer subjects are loaded into a register and take
-// findAnyRows (5 to 16 units below 0x80), findAnyFewLoop (2 to 4 units, up
-// to 1 KiB) or, in the AVX2 build up to kShortAnyMax, findAnyShort.
+// findAnyRows (5 to 16 units below 0x80), findAnyLowNibbleInto (2 to 4
+// units that own their low nibbles), findAnyFewLoop (other sets of 2 to 4
+// units, up to 1 KiB) or, in the AVX2 build up to kShortAnyMax,
+// findAnyShort.
 template <bool Forward, typename T>
 __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, const T* set, Qor32s setLen, Qor32s* pIndex)
 {
@@ -441,7 +545,12 @@ __attribute__((noinline)) QorStatus findAnyOtherInto(const T* src, Qor32s len, c
         if (static_cast<Qor32u>(setLen - 2) <= 14u && len > 64) {
             const __m128i u = qorset::setRegister(set, setLen);
             if (len > kRowsFrom && setLen > 4 && B16::mask(u) == 0) return findAnyRows<Forward>(src, len, u, setLen, pIndex);
-            if (setLen <= 4 && len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
+            if (setLen <= 4) {
+                if (len >= kLowNibbleFrom && ownLowNibbles(static_cast<Qor32u>(_mm_cvtsi128_si32(u)))) {
+                    return findAnyLowNibbleInto<Forward>(src, len, lowNibbleTable(u), B16::mask(u) == 0, pIndex);
+                }
+                if (len < kFewLoopBelow) return findAnyFewInto<Forward>(src, len, u, pIndex);
+            }
             if (len <= kShortAnyMax && setLen > 4) return findAnyShortInto<Forward>(src, len, u, setLen, pIndex);
         }
     }

@@ -39,7 +39,9 @@
  * that ends at the subject's end (starts at its start, going backward),
  * overlapping units already tested, which are masked off. Representations
  * that also give member(p), a vector whose lanes are not zero exactly for
- * members, let the scans for members take one mask per four blocks. Every
+ * members (memberOf(x) for a block already loaded), let the scans for
+ * members take one mask per four blocks (in 16-byte vectors, byte blocks
+ * read at aligned addresses). Every
  * load lies inside the subject; a
  * subject shorter than a block is tested unit by unit. The set is read unit
  * by unit, never past its end.
@@ -189,14 +191,15 @@ struct Broadcast {
             v[k] = splat<W>(u[k]);
         }
     }
-    // Lanes not zero exactly for the members among the units at p.
-    typename S::V member(const T* p) const
+    // Lanes not zero exactly for the members among the units of the block
+    // x (at p).
+    typename S::V memberOf(typename S::V x) const
     {
-        const typename S::V x = S::loadu(p);
         typename S::V h = equal<W, T>(x, v[0]);
         for (int k = 1; k < K; ++k) h = S::bitOr(h, equal<W, T>(x, v[k]));
         return h;
     }
+    typename S::V member(const T* p) const { return memberOf(S::loadu(p)); }
     Qor32u hits(const T* p) const { return S::mask(member(p)); }
     bool has(T x) const
     {
@@ -264,7 +267,8 @@ struct Nibbles {
     static void tables(const Qor8u* set, Qor32s setLen, Qor8u* t) { NibbleMap<W>::tables(set, setLen, t); }
     void init(const Qor8u* set, Qor32s setLen) { map.init(set, setLen); }
     void fromTables(const Qor8u* t) { map.fromTables(t); }
-    typename S::V member(const Qor8u* p) const { return map.lanes(S::loadu(p)); }
+    typename S::V memberOf(typename S::V x) const { return map.lanes(x); }
+    typename S::V member(const Qor8u* p) const { return memberOf(S::loadu(p)); }
     Qor32u hits(const Qor8u* p) const { return S::mask(member(p)); }
     bool has(Qor8u x) const { return map.hasByte(x); }
 };
@@ -348,10 +352,11 @@ struct Buckets {
         lo = S::table(row);
         hi = S::table(thi.vector());
     }
-    // Lanes not zero exactly for the members among the bytes at p.
-    V member(const Qor8u* p) const
+    // Lanes not zero exactly for the members among the bytes of the block x
+    // (at p).
+    V member(const Qor8u* p) const { return memberOf(S::loadu(p)); }
+    V memberOf(V x) const
     {
-        const V x = S::loadu(p);
         const V a = S::shuffle(lo, Below80 ? x : S::bitAnd(x, low4));
         const V b = S::shuffle(hi, S::bitAnd(S::template shiftRight16<4>(x), low4));
         return S::bitAnd(a, b);
@@ -503,6 +508,21 @@ inline Qor32u memberMask(typename M::S::V v)
     return S::mask(S::eq8(v, S::zero())) ^ S::kFull;
 }
 
+// Whether a member scan reads its blocks after the first at addresses
+// aligned to the vector width: for bytes in 16-byte vectors, which then go
+// straight into the instruction that looks them up (an operand read from
+// memory must be aligned there). 32-byte instructions take any address.
+template <class S, typename T>
+inline constexpr bool kAlignedBlocks = sizeof(T) == 1 && S::kBytes == 16;
+
+// The block of a member scan at p.
+template <class S, typename T>
+inline typename S::V blockAt(const T* p)
+{
+    if constexpr (kAlignedBlocks<S, T>) return S::load(p);
+    else return S::loadu(p);
+}
+
 // The unit test of one position: a representation that looks at more than
 // the unit there (a pair of sets) answers hasAt(p); the others has(*p).
 template <class M, typename T>
@@ -539,11 +559,14 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
         if (const Qor32u h = pick(m.hits(src))) return lowestBit(h) >> sh;
         Qor32s p = U;  // [0, p) tested
         if constexpr (In && kMember<M, T>) {
-            // Four blocks joined before a mask is taken.
+            // Four blocks joined before a mask is taken, read at aligned
+            // addresses where kAlignedBlocks: the bytes from p down to
+            // such an address hold no member.
             using S = typename M::S;
+            if constexpr (kAlignedBlocks<S, T>) p -= static_cast<Qor32s>(addressOf(src) & (S::kBytes - 1));
             for (; len - p >= 4 * U; p += 4 * U) {
-                const typename S::V a = m.member(src + p), b = m.member(src + p + U);
-                const typename S::V c = m.member(src + p + 2 * U), d = m.member(src + p + 3 * U);
+                const typename S::V a = m.memberOf(blockAt<S>(src + p)), b = m.memberOf(blockAt<S>(src + p + U));
+                const typename S::V c = m.memberOf(blockAt<S>(src + p + 2 * U)), d = m.memberOf(blockAt<S>(src + p + 3 * U));
                 if (S::mask(S::eq8(S::bitOr(S::bitOr(a, b), S::bitOr(c, d)), S::zero())) != S::kFull) {
                     if (const Qor32u h = memberMask<M>(a)) return p + (lowestBit(h) >> sh);
                     if (const Qor32u h = memberMask<M>(b)) return p + U + (lowestBit(h) >> sh);
@@ -582,10 +605,11 @@ Qor32s scan(const T* src, Qor32s len, const M& m)
     Qor32s q = len - U;  // [q, len) tested
     if constexpr (In && kMember<M, T>) {
         using S = typename M::S;
+        if constexpr (kAlignedBlocks<S, T>) q = len - static_cast<Qor32s>((addressOf(src) + static_cast<Qor32u>(len)) & (S::kBytes - 1));
         for (; q >= 4 * U; q -= 4 * U) {
             const Qor32s low = q - 4 * U;
-            const typename S::V a = m.member(src + low), b = m.member(src + low + U);
-            const typename S::V c = m.member(src + low + 2 * U), d = m.member(src + low + 3 * U);
+            const typename S::V a = m.memberOf(blockAt<S>(src + low)), b = m.memberOf(blockAt<S>(src + low + U));
+            const typename S::V c = m.memberOf(blockAt<S>(src + low + 2 * U)), d = m.memberOf(blockAt<S>(src + low + 3 * U));
             if (S::mask(S::eq8(S::bitOr(S::bitOr(a, b), S::bitOr(c, d)), S::zero())) != S::kFull) {
                 if (const Qor32u h = memberMask<M>(d)) return low + 3 * U + (highestBit(h) >> sh);
                 if (const Qor32u h = memberMask<M>(c)) return low + 2 * U + (highestBit(h) >> sh);

@@ -93,6 +93,18 @@ std::vector<NamedSet<Qor8u>> byteSets()
     sets.push_back({"three", {0xFF, 'e', 0x80}});
     sets.push_back({"four", {' ', '.', ',', '\n'}});
     sets.push_back({"four with repeats", {'a', 'a', 'b', 'a', 'b'}});
+    // Sets of 2 to 4 units with and without two different units on one low
+    // nibble: the long-subject scan looks up sets whose units own their low
+    // nibbles in one table, and keeps the compares for the others.
+    sets.push_back({"two on one low nibble", {0x21, 0x31}});
+    sets.push_back({"zero and 0x80", {0x00, 0x80}});
+    sets.push_back({"three, a repeat and one low nibble shared", {'a', 'a', 'q'}});
+    sets.push_back({"four with repeats, own low nibbles", {'x', 'x', 'y', 'x'}});
+    sets.push_back({"four with repeats, one low nibble shared", {'a', 'q', 'a', 'q'}});
+    sets.push_back({"four on one low nibble", {0x05, 0x85, 0x15, 0x95}});
+    sets.push_back({"four high bytes, own low nibbles", {0x81, 0xF2, 0xC3, 0x9F}});
+    sets.push_back({"four with zero, own low nibbles", {0x00, 0x3E, 0x7D, 0x42}});
+    sets.push_back({"four, zero sharing with 0x70", {0x70, 0x00, 'a', 'b'}});
     sets.push_back({"eight", {'a', 'b', 0x80, 'd', 0x00, 0xFF, 'y', 'z'}});
     sets.push_back({"nine", {'a', 'e', 'i', 'o', 'u', 'A', 'E', 'I', 'O'}});
     // No zero byte in the set; zero bytes among the near misses that fill
@@ -363,6 +375,46 @@ TEST(FindCAny, EightBit_SetsOfOneToSeventeenUnits_EveryKindOfUnit)
                             ASSERT_EQ(disagreement(src, n, set, m, Qor32s(h), Qor32s(h)), "") << "hit at " << h;
                             src[h] = saved;
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(FindCAny, EightBit_LongSourcesAroundOneKiB_EveryStartAndEndAlignment)
+{
+    // From 1 KiB the long-subject scans test the first block (going
+    // backward, the last) where it lies and read the rest at addresses
+    // aligned to the vector width, overlapping bytes already tested: every
+    // start offset within the widest block and every length from 1000 to
+    // 1100 (so every end alignment on both sides of the threshold), both
+    // guard sides, members at the block edges of both ends, for each kind
+    // of set those scans take.
+    const std::vector<std::vector<Qor8u>> sets = {
+        {'"', '#', '%', '\''},           // own low nibbles, below 0x80
+        {0x81, 0xF2, 0x00, 0x9F},        // own low nibbles, zero and high bytes
+        {'a', 'q', 'a'},                 // one low nibble shared
+        {0x05, 0x85},                    // one low nibble shared, a high byte
+        {'.', ',', ';', ':', '!', '?'},  // 5 to 16 below 0x80: the nibble rows
+        {'"', '#', '$', '%', '\'', '+', '/', '0', '3', '4', '5', '9', '<', '=', '>', '@'},
+        {0x00, 0xFF, 0x80, 0x7F, 0x01, 0x8F, 'a', 'b', 0xC0},  // the prepared set's tables
+    };
+    GuardedRegion region(1200);
+    for (const std::vector<Qor8u>& set : sets) {
+        SCOPED_TRACE(::testing::Message() << set.size() << " units, first " << int(set[0]));
+        const std::vector<Qor8u> fill = nonMembers(set);
+        for (size_t n = 1000; n <= 1100; ++n) {
+            for (Side side : kSides) {
+                for (size_t off = 0; off < qortest::kAlignments; ++off) {
+                    Qor8u* src = placeUnits<Qor8u>(region, side, n, off);
+                    for (size_t i = 0; i < n; ++i) src[i] = fill[(i * 7 + off) % fill.size()];
+                    ASSERT_EQ(disagreement(src, n, set.data(), set.size(), -1, -1), "") << "absent";
+                    for (size_t h : hitPositions(n, false)) {
+                        const Qor8u saved = src[h];
+                        src[h] = set[(h + off) % set.size()];
+                        ASSERT_EQ(disagreement(src, n, set.data(), set.size(), Qor32s(h), Qor32s(h)), "") << "hit at " << h;
+                        src[h] = saved;
                     }
                 }
             }

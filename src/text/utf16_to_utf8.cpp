@@ -513,22 +513,36 @@ void convertVector(const Qor16u* src, Qor32s n, Qor8u* dst, Qor32s cap, Qor32s* 
             o += 16;
             // a run of ASCII goes on 32 units a step while 64 units and 144
             // bytes of room remain; both counts go down by 32 a step, so the
-            // steps allowed are counted once
+            // steps allowed are counted once. Each 16 units are tested on
+            // their own, so a run ends where its last 16 ASCII units end and
+            // the block after it starts at the first other unit's block.
             const Qor32s slack = std::min(n - i - 64, cap - o - 144);
             if (slack < 0) continue;
             const Qor16u* s = src + i;
             Qor8u* d = dst + o;
             for (Qor32s steps = slack / 32 + 1; steps > 0; --steps) {
 #ifdef __AVX2__
-                const __m256i a0 = loadUnitsx<BigEndian>(s), a1 = loadUnitsx<BigEndian>(s + 16);
-                if (!_mm256_testz_si256(_mm256_or_si256(a0, a1), k16x<0xFF80>())) break;
+                const __m256i a0 = loadUnitsx<BigEndian>(s);
+                if (!_mm256_testz_si256(a0, k16x<0xFF80>())) break;
+                const __m256i a1 = loadUnitsx<BigEndian>(s + 16);
+                if (!_mm256_testz_si256(a1, k16x<0xFF80>())) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                                     _mm_packus_epi16(_mm256_castsi256_si128(a0), _mm256_extracti128_si256(a0, 1)));
+                    s += 16;
+                    d += 16;
+                    break;
+                }
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute4x64_epi64(_mm256_packus_epi16(a0, a1), 0xD8));
 #else
                 const __m128i a0 = loadUnits<BigEndian>(s), a1 = loadUnits<BigEndian>(s + 8);
-                const __m128i a2 = loadUnits<BigEndian>(s + 16), a3 = loadUnits<BigEndian>(s + 24);
-                const __m128i all = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3));
-                if (!allZero(_mm_and_si128(all, k16<0xFF80>()))) break;
+                if (!allZero(_mm_and_si128(_mm_or_si128(a0, a1), k16<0xFF80>()))) break;
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a0, a1));
+                const __m128i a2 = loadUnits<BigEndian>(s + 16), a3 = loadUnits<BigEndian>(s + 24);
+                if (!allZero(_mm_and_si128(_mm_or_si128(a2, a3), k16<0xFF80>()))) {
+                    s += 16;
+                    d += 16;
+                    break;
+                }
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_packus_epi16(a2, a3));
 #endif
                 s += 32;

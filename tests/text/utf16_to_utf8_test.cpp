@@ -475,6 +475,70 @@ TEST(Utf16To8, SurrogatesAcrossEveryBlockBoundary)
     }
 }
 
+// A run of ASCII of every length from 0 to 330 units, then one other code
+// point of each kind and either nothing or more mixed text, so that a run
+// ends at every unit of the 16- and 32-unit steps of the run loop and of
+// the blocks: the source at every start offset within the widest block and
+// ending at the upper guard (at both byte parities, and swapped), the
+// destination ending at its guard page and exactly as long as the output,
+// one byte short, or about half of it.
+TEST(Utf16To8, AsciiRunsEndingAtEveryUnitAgainstGuardPages)
+{
+    static const Units others[] = {{0x00E9}, {0x6587}, {0xD83D, 0xDE00}, {0xD800}, {0xDC00}};
+    constexpr size_t kMaxRun = 330;
+    std::mt19937 rng(1618);
+    Units tail(40);
+    for (auto& u : tail) {
+        const Qor32u r = rng() % 4;
+        u = r < 2 ? static_cast<Qor16u>(0x20 + rng() % 95) : r == 2 ? 0x0432 : 0x4E2D;
+    }
+    const size_t widest = qortest::kAlignments;
+    const size_t maxUnits = kMaxRun + 2 + tail.size();
+    GuardedRegion srcRegion(2 * maxUnits + 2 * widest), dstRegion(4 * maxUnits + 64);
+    int failures = 0;
+    for (size_t run = 0; run <= kMaxRun; ++run) {
+        for (const Units& other : others) {
+            for (bool withTail : {false, true}) {
+                Units in(run);
+                for (size_t k = 0; k < run; ++k) in[k] = static_cast<Qor16u>(0x20 + (k * 7 + run) % 95);
+                in.insert(in.end(), other.begin(), other.end());
+                if (withTail) in.insert(in.end(), tail.begin(), tail.end());
+                const Qor32s len = static_cast<Qor32s>(in.size());
+                Bytes ref;
+                const qorref::Converted full = qorref::utf16To8(in.data(), len, ref, 1 << 20);
+                for (Qor32s cap : {full.written, full.written - 1, full.written / 2}) {
+                    if (cap < 0) continue;
+                    Bytes want;
+                    const qorref::Converted w = qorref::utf16To8(in.data(), len, want, cap);
+                    for (size_t place = 0; place < widest + 3; ++place) {
+                        // 0 .. widest - 1: start offset from the lower guard;
+                        // then the end at the upper guard, one byte below it,
+                        // and at the guard with the units swapped
+                        const bool be = place == widest + 2;
+                        Qor8u* b = place < widest ? srcRegion.startAt() + place
+                                                  : srcRegion.endAt(2 * in.size(), place == widest + 1 ? 1 : 0);
+                        for (size_t k = 0; k < in.size(); ++k) {
+                            const Qor16u u = be ? qorref::byteSwap(in[k]) : in[k];
+                            copyBytes(b + 2 * k, &u, 2);
+                        }
+                        Qor8u* d = dstRegion.endAt(static_cast<size_t>(cap));
+                        Qor32s consumed = -1, written = -1;
+                        ownConvertUTF_16u8u(reinterpret_cast<const Qor16u*>(b), len, d, cap, be, &consumed, &written);
+                        const bool same = consumed == w.consumed && written == w.written &&
+                                          compareBytes(d, want.data(), want.size()) == 0;
+                        if (!same && failures++ < 5) {
+                            ADD_FAILURE() << "run " << run << " then " << other.size() << " unit(s) from 0x" << std::hex
+                                          << other[0] << std::dec << (withTail ? " and text" : "") << ", placement "
+                                          << place << " cap " << cap << ": " << consumed << "/" << written
+                                          << ", want " << w.consumed << "/" << w.written;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Lengths 0..300 and long ones of mostly ASCII units with other code points
 // among them, through the vector path, the source against the guard page.
 TEST(Utf16To8, LengthsAgainstGuardPages)

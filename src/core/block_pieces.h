@@ -29,17 +29,12 @@ inline void stringMove(const Qor8u* s, Qor8u* d, size_t n)
 }
 
 // Whether the string move beats the vector loop for n bytes from s to d:
-// with 16-byte stores (one a cycle here) it does from 4 KiB, and from 2 KiB
-// when source and destination are a multiple of 32 bytes apart; with
-// 32-byte stores only from 16 KiB. (Copies beyond the first-level cache
-// keep the vector loop: the string move is no faster there.)
+// with 16-byte stores from 2 KiB (below that its start-up costs more than
+// it gains), with 32-byte stores from 16 KiB.
 #ifdef __AVX2__
 inline bool stringMovePays(const Qor8u*, const Qor8u*, size_t n) { return n >= 16384; }
 #else
-inline bool stringMovePays(const Qor8u* s, const Qor8u* d, size_t n)
-{
-    return n >= 4096 || (n >= 2048 && ((addr(s) - addr(d)) & 31) == 0);
-}
+inline bool stringMovePays(const Qor8u*, const Qor8u*, size_t n) { return n >= 2048; }
 #endif
 
 inline void copy1(const Qor8u* s, Qor8u* d) { *d = *s; }

@@ -3,10 +3,9 @@
  * the kernel ownCopyBlock (SSE2) and its scalar twin.
  *
  * Up to 128 bytes go as overlapping head and tail pieces (block_pieces.h).
- * In the 16-byte build, blocks of 4 KiB to 16 KiB (2 KiB when source and
- * destination are a multiple of 32 bytes apart) go through the
- * processor's string move (rep movsb), which stores faster than one
- * 16-byte vector a cycle while they sit in the first-level cache. Other
+ * Blocks from 2 KiB (16 KiB in the AVX2 build) up to 4 MiB go through the
+ * processor's string move (rep movsb), which stores more per cycle than the
+ * vector loop in every level of cache. Other
  * blocks store one unaligned 16-byte head, go on from the
  * destination's next 16-byte boundary with unrolled 128-byte blocks of
  * aligned stores (aligned loads too when the source has become aligned as
@@ -28,10 +27,10 @@ using namespace ownblock;
 
 namespace {
 
-#ifndef __AVX2__
-// The largest block the 16-byte build copies with the string move.
-constexpr size_t kStringCopyTo = 16384;
-#endif
+// The largest block copied with the string move: larger ones go through
+// the vector loop, or out through non-temporal stores when they are larger
+// than half the processor's largest cache as well.
+constexpr size_t kStringCopyTo = ownCopyLargeBlock;
 
 // At least 64 bytes are left past s (r > 0 of them still to copy after this
 // loop); d is aligned. 128-byte blocks while more than 128 remain, then one
@@ -75,18 +74,13 @@ inline void copyLast64(const Qor8u* sEnd, Qor8u* dEnd)
 // before the short blocks' test as well.
 __attribute__((noinline)) void copyLong(const Qor8u* s, Qor8u* d, size_t n, OwnBlockRule rule)
 {
-#ifndef __AVX2__
-    // Blocks that sit in the first-level cache with both their ends go
-    // through the processor's string move: 16-byte vector stores retire one
-    // a cycle here, while the string move stores up to twice that. Below
-    // 2 KiB its start-up costs more than it gains, and beyond the
-    // first-level cache it is no faster than the vector loop (and slower
-    // from 1 MiB).
+    // Up to the large-block size the string move copies faster than the
+    // vector loop: it stores up to two lines a cycle in the first-level
+    // cache, and beyond it keeps more of them in flight.
     if (n <= kStringCopyTo && stringMovePays(s, d, n)) {
         stringMove(s, d, n);
         return;
     }
-#endif
     const Qor8u* const sEnd = s + n;
     Qor8u* const dEnd = d + n;
     // One unaligned piece at the head, then on from the destination's next

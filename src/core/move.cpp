@@ -10,10 +10,10 @@
  * from its end when above, and store the end pieces last. Each block is
  * loaded whole before it is stored, and the direction makes every store
  * land on bytes whose source is already read, so no store clobbers source
- * bytes still to be read. Forward moves from 16 KiB on (from 4 KiB, or
- * 2 KiB at a distance that is a multiple of 32 bytes, in the 16-byte build)
- * go through the processor's string move, whose forward order is right for
- * any overlap; so do moves of those sizes to a destination wholly above the
+ * bytes still to be read. Forward moves from 16 KiB on (from 2 KiB in the
+ * 16-byte build; in the AVX2 build only up to 512 KiB) go through the
+ * processor's string move, whose forward order is right for any overlap;
+ * so do moves from those sizes on to a destination wholly above the
  * source. It reads exactly [src, src + n) and writes exactly
  * [dst, dst + n).
  */
@@ -86,6 +86,15 @@ inline void moveBackward(const Qor8u* s, Qor8u* d, size_t n)
     storeu(d, h0); storeu(d + 16, h1); storeu(d + 32, h2); storeu(d + 48, h3);
 }
 
+// The largest move to a lower, overlapping destination done by the string
+// move. With 32-byte vectors the loop is faster beyond the second-level
+// cache (the string move slows down there when source and destination
+// overlap closely); with 16-byte vectors the string move stays ahead.
+#ifdef __AVX2__
+constexpr size_t kStringMoveDownTo = 512 * 1024;
+#else
+constexpr size_t kStringMoveDownTo = ~size_t{0};
+#endif
 } // namespace
 
 void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
@@ -96,7 +105,7 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
     if (n <= 128) {
         copyUpTo128(s, d, n);
     } else if (addr(d) < addr(s)) {
-        if (stringMovePays(s, d, n)) {
+        if (stringMovePays(s, d, n) && n <= kStringMoveDownTo) {
             // The string move copies forward, byte after byte as far as the
             // result goes, which is right for a destination below the source
             // however they overlap.

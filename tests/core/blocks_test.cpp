@@ -269,6 +269,67 @@ TEST(MoveBlock, ExportedKernelIsTheVectorOne)
     sweepMoves(ownMoveBlock);
 }
 
+// Where the string move's size rules end: a copy of the large-block size
+// and a byte either side (the string move below, the vector loop or the
+// streaming stores above), and moves to a lower destination around 512 KiB,
+// where the AVX2 build goes back to the vector loop. Fewer offsets and
+// distances than the sweeps above, at these sizes.
+TEST(CopyBlock, AroundTheLargeBlockSize_CopiesExactlyTheRegion)
+{
+    const size_t top = ownCopyLargeBlock + 1;
+    GuardedRegion srcRegion(top + 2 * 4096), dstRegion(top + 2 * 4096);
+    for (const CopyVariant& variant : copyVariants()) {
+        SCOPED_TRACE(variant.name);
+        for (size_t n : {ownCopyLargeBlock - 1, ownCopyLargeBlock, ownCopyLargeBlock + 1}) {
+            for (Side dstSide : kSides) {
+                for (size_t so : {0u, 1u, 31u}) {
+                    const Qor8u* src = place(srcRegion, Side::AfterLowerGuard, n, so);
+                    fillPattern(const_cast<Qor8u*>(src), n, static_cast<unsigned>(n + so));
+                    for (size_t dOff : {0u, 5u, 32u}) {
+                        Qor8u* dst = place(dstRegion, dstSide, n, dOff);
+                        const Window w = windowAround(dstRegion, dst, n);
+                        fillPattern(w.begin, w.end - w.begin, 3);
+                        std::vector<Qor8u> expected(w.begin, w.end);
+                        std::memcpy(expected.data() + (dst - w.begin), src, n);
+                        ASSERT_EQ(variant.kernel(src, dst, n), dst);
+                        ASSERT_EQ(firstDifference(w, expected), -1)
+                            << "n=" << n << " srcOffset=" << so << " dstOffset=" << dOff << " dstSide=" << int(dstSide);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(MoveBlock, AroundTheLargestStringMoveDown_HoldsTheFormerSourceBytes)
+{
+    const size_t edge = 512 * 1024;
+    GuardedRegion region(2 * (edge + 1) + 4096);
+    for (MoveKernel kernel : {ownMoveBlock_sse2, ownMoveBlock}) {
+        for (size_t n : {edge - 1, edge, edge + 1}) {
+            const long ln = static_cast<long>(n);
+            for (long delta : {1L, 5L, 32L, 64L, 65L, ln - 1, ln + 5, -1L, -5L, -64L, -(ln - 1)}) {
+                const size_t gap = static_cast<size_t>(delta < 0 ? -delta : delta);
+                const size_t span = n + gap;
+                for (Side side : kSides) {
+                    for (size_t off : {0u, 1u, 31u}) {
+                        Qor8u* lo = place(region, side, span, off);
+                        Qor8u* src = delta < 0 ? lo + gap : lo;
+                        Qor8u* dst = delta > 0 ? lo + gap : lo;
+                        const Window w = windowAround(region, lo, span);
+                        fillPattern(w.begin, w.end - w.begin, static_cast<unsigned>(n + gap));
+                        std::vector<Qor8u> expected(w.begin, w.end);
+                        qorref::moveInWindow(expected, src - w.begin, dst - w.begin, n);
+                        kernel(src, dst, n);
+                        ASSERT_EQ(firstDifference(w, expected), -1)
+                            << "n=" << n << " delta=" << delta << " offset=" << off << " side=" << int(side);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- The services --------------------------------------------------------
 
 TEST(BlockServices, NullPointerWithAnyLength_GivesNullPtr)

@@ -14,8 +14,11 @@
  * 16-byte build; in the AVX2 build only up to 512 KiB) go through the
  * processor's string move, whose forward order is right for any overlap;
  * so do moves from those sizes on to a destination wholly above the
- * source. It reads exactly [src, src + n) and writes exactly
- * [dst, dst + n).
+ * source. Beyond 512 KiB and up to the large-block size (4 MiB) the AVX2
+ * build's forward loop asks for the source lines 2 KiB ahead of its loads
+ * (never past the source's end), which keeps it fed once the bytes come
+ * from the third-level cache; larger moves go slower with the hint. It
+ * reads exactly [src, src + n) and writes exactly [dst, dst + n).
  */
 #include "core/blocks.h"
 #include "core/block_pieces.h"
@@ -38,6 +41,10 @@ constexpr size_t kBlock = 4 * kW;
 // stores, and every store lands below the source bytes still to be loaded),
 // then one block of 64 bytes where more than 64 remain, and the head and
 // tail pieces are stored last.
+// How far ahead of the loads the far forward loop asks for source lines.
+constexpr size_t kPrefetchAhead = 2048;
+
+template <bool kPrefetch>
 inline void moveForward(const Qor8u* s, Qor8u* d, size_t n)
 {
     const Vec head = Native::loadu(s);
@@ -47,6 +54,19 @@ inline void moveForward(const Qor8u* s, Qor8u* d, size_t n)
     const Qor8u* p = s + skip;
     Qor8u* q = d + skip;
     size_t r = n - skip;
+    if constexpr (kPrefetch) {
+        // While the lines kPrefetchAhead bytes on still lie within the
+        // source, ask for them; the hint never faults, but it stays within
+        // [s, s + n) all the same.
+        for (; r > kBlock + kPrefetchAhead; p += kBlock, q += kBlock, r -= kBlock) {
+            for (size_t j = 0; j < kBlock; j += 64)
+                _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead + j), _MM_HINT_T0);
+            const Vec a = Native::loadu(p), b = Native::loadu(p + kW), c = Native::loadu(p + 2 * kW),
+                      e = Native::loadu(p + 3 * kW);
+            Native::store(q, a); Native::store(q + kW, b); Native::store(q + 2 * kW, c);
+            Native::store(q + 3 * kW, e);
+        }
+    }
     for (; r > kBlock; p += kBlock, q += kBlock, r -= kBlock) {
         const Vec a = Native::loadu(p), b = Native::loadu(p + kW), c = Native::loadu(p + 2 * kW),
                   e = Native::loadu(p + 3 * kW);
@@ -105,13 +125,17 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
     if (n <= 128) {
         copyUpTo128(s, d, n);
     } else if (addr(d) < addr(s)) {
-        if (stringMovePays(s, d, n) && n <= kStringMoveDownTo) {
+        if (n > kStringMoveDownTo && n <= ownCopyLargeBlock) {
+            moveForward<true>(s, d, n);
+        } else if (n > kStringMoveDownTo) {
+            moveForward<false>(s, d, n);
+        } else if (stringMovePays(s, d, n)) {
             // The string move copies forward, byte after byte as far as the
             // result goes, which is right for a destination below the source
             // however they overlap.
             stringMove(s, d, n);
         } else {
-            moveForward(s, d, n);
+            moveForward<false>(s, d, n);
         }
     } else if (stringMovePays(s, d, n) && addr(d) - addr(s) >= n) {
         // A destination wholly above the source: forward is right as well,

@@ -330,6 +330,38 @@ TEST(MoveBlock, AroundTheLargestStringMoveDown_HoldsTheFormerSourceBytes)
     }
 }
 
+// Forward moves to a lower destination around the large-block size, where
+// the AVX2 build's loop stops asking for source lines ahead (and a move
+// long enough to run that loop to its end): the bytes stay exact on both
+// sides of the edge.
+TEST(MoveBlock, AroundTheLargeBlockSizeDown_HoldsTheFormerSourceBytes)
+{
+    const size_t edge = ownCopyLargeBlock;
+    GuardedRegion region(edge + 1 + 65 + 4096);
+    for (MoveKernel kernel : {ownMoveBlock_sse2, ownMoveBlock}) {
+        for (size_t n : {edge - 1, edge, edge + 1}) {
+            for (long delta : {-1L, -5L, -32L, -65L}) {
+                const size_t gap = static_cast<size_t>(-delta);
+                const size_t span = n + gap;
+                for (Side side : kSides) {
+                    for (size_t off : {0u, 1u, 31u}) {
+                        Qor8u* lo = place(region, side, span, off);
+                        Qor8u* src = lo + gap;
+                        Qor8u* dst = lo;
+                        const Window w = windowAround(region, lo, span);
+                        fillPattern(w.begin, w.end - w.begin, static_cast<unsigned>(n + gap));
+                        std::vector<Qor8u> expected(w.begin, w.end);
+                        qorref::moveInWindow(expected, src - w.begin, dst - w.begin, n);
+                        kernel(src, dst, n);
+                        ASSERT_EQ(firstDifference(w, expected), -1)
+                            << "n=" << n << " delta=" << delta << " offset=" << off << " side=" << int(side);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- The services --------------------------------------------------------
 
 TEST(BlockServices, NullPointerWithAnyLength_GivesNullPtr)

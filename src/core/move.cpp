@@ -34,16 +34,16 @@ using Vec = Native::V;
 constexpr size_t kW = Native::kBytes;
 // One block of the fill loops: four vectors (64 bytes, 128 in the AVX2 build).
 constexpr size_t kBlock = 4 * kW;
+// How far ahead of its loads the far forward loop asks for source lines.
+constexpr size_t kPrefetchAhead = 2048;
 
 // Forward, d below s, n > 128: the head vector and the last 64 bytes are
 // loaded before anything is stored; blocks of four vectors then go up from
 // the destination's next vector boundary (loads of a block before its
 // stores, and every store lands below the source bytes still to be loaded),
 // then one block of 64 bytes where more than 64 remain, and the head and
-// tail pieces are stored last.
-// How far ahead of the loads the far forward loop asks for source lines.
-constexpr size_t kPrefetchAhead = 2048;
-
+// tail pieces are stored last. With kPrefetch the loop also asks for the
+// source lines kPrefetchAhead bytes ahead of its loads.
 template <bool kPrefetch>
 inline void moveForward(const Qor8u* s, Qor8u* d, size_t n)
 {
@@ -125,10 +125,13 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
     if (n <= 128) {
         copyUpTo128(s, d, n);
     } else if (addr(d) < addr(s)) {
-        if (n > kStringMoveDownTo && n <= ownCopyLargeBlock) {
-            moveForward<true>(s, d, n);
-        } else if (n > kStringMoveDownTo) {
-            moveForward<false>(s, d, n);
+        if (n > kStringMoveDownTo) {
+            // Past the large-block size the hint costs more than it gains.
+            if (n <= ownCopyLargeBlock) {
+                moveForward<true>(s, d, n);
+            } else {
+                moveForward<false>(s, d, n);
+            }
         } else if (stringMovePays(s, d, n)) {
             // The string move copies forward, byte after byte as far as the
             // result goes, which is right for a destination below the source

@@ -4,10 +4,10 @@
  *
  * Fills up to 128 bytes use two, four or eight overlapping stores (head and
  * tail), with no stack frame; longer ones (a function of their own) store an
- * unaligned 16-byte head, go on from the next 16-byte
- * boundary with unrolled 64-byte blocks of aligned stores and end with the
- * last 64 bytes as unaligned stores that overlap the blocks; from 16 KiB on,
- * the aligned middle goes through the processor's string store (rep stosb),
+ * unaligned vector head, go on from the next vector boundary (16 bytes, 32
+ * in the AVX2 build) with unrolled 64-byte blocks of aligned stores and end
+ * with the last 64 bytes as unaligned stores that overlap the blocks; from 16 KiB on
+ * (512 KiB in the AVX2 build), the aligned middle goes through the processor's string store (rep stosb),
  * which fills whole cache lines faster than 16-byte stores. A fill
  * above 4 MiB that is also at least as large as the processor's largest
  * cache goes out through non-temporal stores, followed by a store fence. It writes exactly
@@ -16,6 +16,10 @@
 #include "core/blocks.h"
 #include "core/block_pieces.h"
 #include "core/internal.h"
+
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 using namespace ownblock;
 
@@ -39,8 +43,14 @@ inline void zeroSmall(Qor8u* d, size_t n)
     }
 }
 
-// From this size on (in the cached range) the fill uses the string store.
+// From this size on (in the cached range) the fill uses the string store:
+// it beats 16-byte stores from 16 KiB, 32-byte stores only once the block
+// is past the second-level cache.
+#ifdef __AVX2__
+constexpr size_t kStringStoreFrom = 512 * 1024;
+#else
 constexpr size_t kStringStoreFrom = 16384;
+#endif
 
 // More than 128 bytes. A function of its own: the registers and the stack
 // frame the long paths need (the cache query is a call) are then saved and
@@ -50,9 +60,15 @@ __attribute__((noinline)) void* zeroLong(Qor8u* d, size_t n, OwnBlockRule rule)
     void* const dst = d;
     const __m128i z = _mm_setzero_si128();
     Qor8u* const dEnd = d + n;
-    // One unaligned store at the head, then on from the next 16-byte boundary.
+    // One unaligned store at the head, then on from the next vector boundary.
+#ifdef __AVX2__
+    const __m256i z32 = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), z32);
+    const size_t skip = 32 - (addr(d) & 31);
+#else
     storeu(d, z);
     const size_t skip = 16 - (addr(d) & 15);
+#endif
     d += skip;
     size_t r = n - skip;
     if (r > rule.largeBlock) {
@@ -75,12 +91,23 @@ __attribute__((noinline)) void* zeroLong(Qor8u* d, size_t n, OwnBlockRule rule)
         asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(0) : "memory");
         r = 64;
     }
+#ifdef __AVX2__
+    while (r > 64) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d), z32);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + 32), z32);
+        d += 64; r -= 64;
+    }
+    // the last 1 to 64 bytes as two unaligned stores ending at the end
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dEnd - 64), z32);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dEnd - 32), z32);
+#else
     while (r > 64) {
         storea(d, z); storea(d + 16, z); storea(d + 32, z); storea(d + 48, z);
         d += 64; r -= 64;
     }
     // the last 1 to 64 bytes as four unaligned stores ending at the end
     storeu(dEnd - 64, z); storeu(dEnd - 48, z); storeu(dEnd - 32, z); storeu(dEnd - 16, z);
+#endif
     return dst;
 }
 

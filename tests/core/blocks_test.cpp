@@ -189,6 +189,27 @@ TEST(ZeroBlock, EveryLengthAndAlignment_ZeroesExactlyTheRegion)
     }
 }
 
+// Where the string store takes over (16 KiB, and 512 KiB in the AVX2
+// build, counted from the first vector boundary): every start offset
+// against a vector, on both guards.
+TEST(ZeroBlock, AroundTheStringStoreSizes_ZeroesExactlyTheRegion)
+{
+    GuardedRegion region(524288 + 64 + 2 * 4096);
+    for (size_t n : {16383u, 16384u, 16385u, 16416u, 16417u, 524287u, 524288u, 524289u, 524320u, 524321u}) {
+        for (Side side : kSides) {
+            for (size_t off = 0; off < 32; ++off) {
+                Qor8u* dst = place(region, side, n, off);
+                const Window w = windowAround(region, dst, n);
+                fillPattern(w.begin, w.end - w.begin, 7);
+                std::vector<Qor8u> expected(w.begin, w.end);
+                qorref::zeroInWindow(expected, dst - w.begin, n);
+                ASSERT_EQ(ownZeroBlock(dst, n), dst);
+                ASSERT_EQ(firstDifference(w, expected), -1) << "n=" << n << " offset=" << off << " side=" << int(side);
+            }
+        }
+    }
+}
+
 TEST(ZeroBlock, CountsOneToFifteen_WriteExactlyThatManyZeros)
 {
     alignas(16) Qor8u buf[64];

@@ -136,6 +136,20 @@ const std::vector<ZeroVariant>& zeroVariants()
 
 constexpr size_t kRegionBytes = 600001 + 2 * 4096;
 
+// Copies n bytes from src into dstRegion, dOff bytes from one of its guards,
+// and compares the bytes around the destination with memcpy's result.
+void checkCopy(const CopyKernel& kernel, const GuardedRegion& dstRegion, const Qor8u* src, size_t n, Side dstSide,
+               size_t dOff)
+{
+    Qor8u* dst = place(dstRegion, dstSide, n, dOff);
+    const Window w = windowAround(dstRegion, dst, n);
+    fillPattern(w.begin, w.end - w.begin, 3);
+    std::vector<Qor8u> expected(w.begin, w.end);
+    std::memcpy(expected.data() + (dst - w.begin), src, n);
+    ASSERT_EQ(kernel(src, dst, n), dst);
+    ASSERT_EQ(firstDifference(w, expected), -1) << "n=" << n << " dstOffset=" << dOff << " dstSide=" << int(dstSide);
+}
+
 } // namespace
 
 TEST(CopyBlock, EveryLengthAndAlignment_CopiesExactlyTheRegion)
@@ -150,15 +164,8 @@ TEST(CopyBlock, EveryLengthAndAlignment_CopiesExactlyTheRegion)
                         const Qor8u* src = place(srcRegion, srcSide, n, so);
                         fillPattern(const_cast<Qor8u*>(src), n, static_cast<unsigned>(n));
                         for (size_t dOff : offsetsFor(n)) {
-                            Qor8u* dst = place(dstRegion, dstSide, n, dOff);
-                            const Window w = windowAround(dstRegion, dst, n);
-                            fillPattern(w.begin, w.end - w.begin, 3);
-                            std::vector<Qor8u> expected(w.begin, w.end);
-                            std::memcpy(expected.data() + (dst - w.begin), src, n);
-                            ASSERT_EQ(variant.kernel(src, dst, n), dst);
-                            ASSERT_EQ(firstDifference(w, expected), -1)
-                                << "n=" << n << " srcOffset=" << so << " dstOffset=" << dOff
-                                << " srcSide=" << int(srcSide) << " dstSide=" << int(dstSide);
+                            ASSERT_NO_FATAL_FAILURE(checkCopy(variant.kernel, dstRegion, src, n, dstSide, dOff))
+                                << "srcOffset=" << so << " srcSide=" << int(srcSide);
                         }
                     }
                 }
@@ -243,6 +250,25 @@ std::vector<long> moveDeltas(size_t n)
 
 using MoveKernel = void (*)(const void*, void*, size_t);
 
+// Moves n bytes delta bytes away (a negative delta: to a lower address),
+// the lower of source and destination off bytes from one guard of region,
+// and compares the bytes around them with the reference move.
+void checkMove(MoveKernel kernel, const GuardedRegion& region, size_t n, long delta, Side side, size_t off)
+{
+    const size_t gap = static_cast<size_t>(delta < 0 ? -delta : delta);
+    const size_t span = n + gap;
+    Qor8u* lo = place(region, side, span, off);
+    Qor8u* src = delta < 0 ? lo + gap : lo;
+    Qor8u* dst = delta > 0 ? lo + gap : lo;
+    const Window w = windowAround(region, lo, span);
+    fillPattern(w.begin, w.end - w.begin, static_cast<unsigned>(n + gap));
+    std::vector<Qor8u> expected(w.begin, w.end);
+    qorref::moveInWindow(expected, src - w.begin, dst - w.begin, n);
+    kernel(src, dst, n);
+    ASSERT_EQ(firstDifference(w, expected), -1)
+        << "n=" << n << " delta=" << delta << " offset=" << off << " side=" << int(side);
+}
+
 void sweepMoves(MoveKernel kernel)
 {
     std::vector<size_t> lengths;
@@ -253,21 +279,8 @@ void sweepMoves(MoveKernel kernel)
     GuardedRegion region(2 * 70001 + 4096);
     for (size_t n : lengths) {
         for (long delta : moveDeltas(n)) {
-            const size_t gap = static_cast<size_t>(delta < 0 ? -delta : delta);
-            const size_t span = n + gap;
             for (Side side : kSides) {
-                for (size_t off : offsetsFor(n)) {
-                    Qor8u* lo = place(region, side, span, off);
-                    Qor8u* src = delta < 0 ? lo + gap : lo;
-                    Qor8u* dst = delta > 0 ? lo + gap : lo;
-                    const Window w = windowAround(region, lo, span);
-                    fillPattern(w.begin, w.end - w.begin, static_cast<unsigned>(n + gap));
-                    std::vector<Qor8u> expected(w.begin, w.end);
-                    qorref::moveInWindow(expected, src - w.begin, dst - w.begin, n);
-                    kernel(src, dst, n);
-                    ASSERT_EQ(firstDifference(w, expected), -1)
-                        << "n=" << n << " delta=" << delta << " offset=" << off << " side=" << int(side);
-                }
+                for (size_t off : offsetsFor(n)) ASSERT_NO_FATAL_FAILURE(checkMove(kernel, region, n, delta, side, off));
             }
         }
     }
@@ -307,14 +320,8 @@ TEST(CopyBlock, AroundTheLargeBlockSize_CopiesExactlyTheRegion)
                     const Qor8u* src = place(srcRegion, Side::AfterLowerGuard, n, so);
                     fillPattern(const_cast<Qor8u*>(src), n, static_cast<unsigned>(n + so));
                     for (size_t dOff : {0u, 5u, 32u}) {
-                        Qor8u* dst = place(dstRegion, dstSide, n, dOff);
-                        const Window w = windowAround(dstRegion, dst, n);
-                        fillPattern(w.begin, w.end - w.begin, 3);
-                        std::vector<Qor8u> expected(w.begin, w.end);
-                        std::memcpy(expected.data() + (dst - w.begin), src, n);
-                        ASSERT_EQ(variant.kernel(src, dst, n), dst);
-                        ASSERT_EQ(firstDifference(w, expected), -1)
-                            << "n=" << n << " srcOffset=" << so << " dstOffset=" << dOff << " dstSide=" << int(dstSide);
+                        ASSERT_NO_FATAL_FAILURE(checkCopy(variant.kernel, dstRegion, src, n, dstSide, dOff))
+                            << "srcOffset=" << so;
                     }
                 }
             }
@@ -330,21 +337,8 @@ TEST(MoveBlock, AroundTheLargestStringMoveDown_HoldsTheFormerSourceBytes)
         for (size_t n : {edge - 1, edge, edge + 1}) {
             const long ln = static_cast<long>(n);
             for (long delta : {1L, 5L, 32L, 64L, 65L, ln - 1, ln + 5, -1L, -5L, -64L, -(ln - 1)}) {
-                const size_t gap = static_cast<size_t>(delta < 0 ? -delta : delta);
-                const size_t span = n + gap;
                 for (Side side : kSides) {
-                    for (size_t off : {0u, 1u, 31u}) {
-                        Qor8u* lo = place(region, side, span, off);
-                        Qor8u* src = delta < 0 ? lo + gap : lo;
-                        Qor8u* dst = delta > 0 ? lo + gap : lo;
-                        const Window w = windowAround(region, lo, span);
-                        fillPattern(w.begin, w.end - w.begin, static_cast<unsigned>(n + gap));
-                        std::vector<Qor8u> expected(w.begin, w.end);
-                        qorref::moveInWindow(expected, src - w.begin, dst - w.begin, n);
-                        kernel(src, dst, n);
-                        ASSERT_EQ(firstDifference(w, expected), -1)
-                            << "n=" << n << " delta=" << delta << " offset=" << off << " side=" << int(side);
-                    }
+                    for (size_t off : {0u, 1u, 31u}) ASSERT_NO_FATAL_FAILURE(checkMove(kernel, region, n, delta, side, off));
                 }
             }
         }
@@ -362,21 +356,8 @@ TEST(MoveBlock, AroundTheLargeBlockSizeDown_HoldsTheFormerSourceBytes)
     for (MoveKernel kernel : {ownMoveBlock_sse2, ownMoveBlock}) {
         for (size_t n : {edge - 1, edge, edge + 1}) {
             for (long delta : {-1L, -5L, -32L, -65L}) {
-                const size_t gap = static_cast<size_t>(-delta);
-                const size_t span = n + gap;
                 for (Side side : kSides) {
-                    for (size_t off : {0u, 1u, 31u}) {
-                        Qor8u* lo = place(region, side, span, off);
-                        Qor8u* src = lo + gap;
-                        Qor8u* dst = lo;
-                        const Window w = windowAround(region, lo, span);
-                        fillPattern(w.begin, w.end - w.begin, static_cast<unsigned>(n + gap));
-                        std::vector<Qor8u> expected(w.begin, w.end);
-                        qorref::moveInWindow(expected, src - w.begin, dst - w.begin, n);
-                        kernel(src, dst, n);
-                        ASSERT_EQ(firstDifference(w, expected), -1)
-                            << "n=" << n << " delta=" << delta << " offset=" << off << " side=" << int(side);
-                    }
+                    for (size_t off : {0u, 1u, 31u}) ASSERT_NO_FATAL_FAILURE(checkMove(kernel, region, n, delta, side, off));
                 }
             }
         }

@@ -407,7 +407,10 @@ private:
         int count = 0;
         for (size_t size : kSizes) {
             for (Qor32s m : kNeedles) {
-                const std::string tail = "/" + qorbench::sizeName(size) + "/m" + std::to_string(m) + "/absent/";
+                // appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "/" + a temporary string
+                std::string tail = "/";
+                tail += qorbench::sizeName(size);
+                tail += "/m" + std::to_string(m) + "/absent/";
                 const double r = get("findrev8" + tail + "qorsFindRev_8u"), f = get("find8" + tail + "qorsFind_8u");
                 if (r == 0.0 || f == 0.0) continue;
                 std::printf("%-28s %10.2f %10.2f %7.2fx\n", (qorbench::sizeName(size) + " m" + std::to_string(m)).c_str(), r / 1e9, f / 1e9, r / f);

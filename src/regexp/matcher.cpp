@@ -173,12 +173,6 @@ ReCaptureRun capturesIn(const ReMatchContext* c, Qor32s from, Qor32s to)
     return run;
 }
 
-/* Is this frame below the nesting bound? */
-inline bool tooDeep(const ReMatchContext* c)
-{
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < c->stackFloor;
-}
-
 /* The next bar owned by the construct with signed serial s after node a
  * and before node limit, or -1. */
 Qor32s nextBar(const ReMatchContext* c, Qor32s a, Qor32s limit, Qor32s s)

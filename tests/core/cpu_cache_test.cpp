@@ -92,7 +92,7 @@ TEST(CacheDescriptors, NoKnownByte_GivesNoSize)
 
 TEST(CacheSizeQuery, OtherVendors_HaveNoSize)
 {
-    unsigned int eax, ebx, ecx, edx;
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
     ASSERT_TRUE(__get_cpuid(0, &eax, &ebx, &ecx, &edx));
     char vendor[12];
     std::memcpy(vendor, &ebx, 4);

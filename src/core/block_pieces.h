@@ -28,13 +28,13 @@ inline void stringMove(const Qor8u* s, Qor8u* d, size_t n)
     asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
 }
 
-// Whether the string move beats the vector loop for n bytes from s to d:
-// with 16-byte stores from 2 KiB (below that its start-up costs more than
-// it gains), with 32-byte stores from 16 KiB.
+// Whether the string move beats the vector loop for n bytes, wherever
+// they lie: against 16-byte stores from 2 KiB (below that its start-up
+// costs more than it gains), against 32-byte stores from 16 KiB.
 #ifdef __AVX2__
-inline bool stringMovePays(const Qor8u*, const Qor8u*, size_t n) { return n >= 16384; }
+inline bool stringMovePays(size_t n) { return n >= 16384; }
 #else
-inline bool stringMovePays(const Qor8u*, const Qor8u*, size_t n) { return n >= 2048; }
+inline bool stringMovePays(size_t n) { return n >= 2048; }
 #endif
 
 inline void copy1(const Qor8u* s, Qor8u* d) { *d = *s; }

@@ -77,7 +77,7 @@ __attribute__((noinline)) void copyLong(const Qor8u* s, Qor8u* d, size_t n, OwnB
     // Up to the large-block size the string move copies faster than the
     // vector loop: it stores up to two lines a cycle in the first-level
     // cache, and beyond it keeps more of them in flight.
-    if (n <= kStringCopyTo && stringMovePays(s, d, n)) {
+    if (n <= kStringCopyTo && stringMovePays(n)) {
         stringMove(s, d, n);
         return;
     }

@@ -37,6 +37,14 @@ constexpr size_t kBlock = 4 * kW;
 // How far ahead of its loads the far forward loop asks for source lines.
 constexpr size_t kPrefetchAhead = 2048;
 
+// One block of four vectors from p to the aligned q: all loaded before any
+// is stored.
+inline void moveBlockUp(const Qor8u* p, Qor8u* q)
+{
+    const Vec a = Native::loadu(p), b = Native::loadu(p + kW), c = Native::loadu(p + 2 * kW), e = Native::loadu(p + 3 * kW);
+    Native::store(q, a); Native::store(q + kW, b); Native::store(q + 2 * kW, c); Native::store(q + 3 * kW, e);
+}
+
 // Forward, d below s, n > 128: the head vector and the last 64 bytes are
 // loaded before anything is stored; blocks of four vectors then go up from
 // the destination's next vector boundary (loads of a block before its
@@ -61,17 +69,10 @@ inline void moveForward(const Qor8u* s, Qor8u* d, size_t n)
         for (; r > kBlock + kPrefetchAhead; p += kBlock, q += kBlock, r -= kBlock) {
             for (size_t j = 0; j < kBlock; j += 64)
                 _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead + j), _MM_HINT_T0);
-            const Vec a = Native::loadu(p), b = Native::loadu(p + kW), c = Native::loadu(p + 2 * kW),
-                      e = Native::loadu(p + 3 * kW);
-            Native::store(q, a); Native::store(q + kW, b); Native::store(q + 2 * kW, c);
-            Native::store(q + 3 * kW, e);
+            moveBlockUp(p, q);
         }
     }
-    for (; r > kBlock; p += kBlock, q += kBlock, r -= kBlock) {
-        const Vec a = Native::loadu(p), b = Native::loadu(p + kW), c = Native::loadu(p + 2 * kW),
-                  e = Native::loadu(p + 3 * kW);
-        Native::store(q, a); Native::store(q + kW, b); Native::store(q + 2 * kW, c); Native::store(q + 3 * kW, e);
-    }
+    for (; r > kBlock; p += kBlock, q += kBlock, r -= kBlock) moveBlockUp(p, q);
     if (kBlock > 64 && r > 64) {
         const __m128i a = loadu(p), b = loadu(p + 16), c = loadu(p + 32), e = loadu(p + 48);
         storea(q, a); storea(q + 16, b); storea(q + 32, c); storea(q + 48, e);
@@ -132,7 +133,7 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
             } else {
                 moveForward<false>(s, d, n);
             }
-        } else if (stringMovePays(s, d, n)) {
+        } else if (stringMovePays(n)) {
             // The string move copies forward, byte after byte as far as the
             // result goes, which is right for a destination below the source
             // however they overlap.
@@ -140,7 +141,7 @@ void ownMoveBlock_sse2(const void* src, void* dst, size_t n)
         } else {
             moveForward<false>(s, d, n);
         }
-    } else if (stringMovePays(s, d, n) && addr(d) - addr(s) >= n) {
+    } else if (stringMovePays(n) && addr(d) - addr(s) >= n) {
         // A destination wholly above the source: forward is right as well,
         // and the string move has no backward form as fast.
         stringMove(s, d, n);

@@ -35,6 +35,18 @@
 
 namespace {
 
+/* The cut after a literal occurrence ending at end: under format 1 it
+ * moves past the continuation units that follow (at most 5), so that no
+ * character is read shorter than it is in the whole subject. No match ends
+ * among them: the occurrence is the last one. */
+Qor32s cutAfter(const Qor8u* src, Qor32s srcLen, Qor32s end, const ReHeader* h)
+{
+    if (h->format == 1)
+        for (Qor32s k = 0; k < 5 && end < srcLen && (src[end] & 0xC0u) == 0x80u; ++k)
+            ++end;
+    return end;
+}
+
 /* The effective subject length after the required-literal cut. */
 Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, const ReHeader* h)
 {
@@ -49,7 +61,7 @@ Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, c
             qorsFindRevC_8u(src, srcLen, b, &idx);
         else
             idx = reScanFoldedRev(src, srcLen, &b, 1);
-        return idx < 0 ? 0 : idx + 1;
+        return idx < 0 ? 0 : cutAfter(src, srcLen, idx + 1, h);
     }
     if (reOpOf(n) == reOpString && reStringLength(n) >= 1) {
         const Qor32s len = reStringLength(n);
@@ -58,7 +70,7 @@ Qor32s literalCut(const Qor8u* src, Qor32s srcLen, const QorsRegExpNode* prog, c
             qorsFindRev_8u(src, srcLen, lit, len, &idx);
         else
             idx = reScanFoldedRev(src, srcLen, lit, len);
-        return idx < 0 ? 0 : idx + len;
+        return idx < 0 ? 0 : cutAfter(src, srcLen, idx + len, h);
     }
     return srcLen;
 }
